@@ -1,0 +1,28 @@
+// The deployment settings of every Vesk library, one line each.
+//
+// VESK_SETTING(NAME, "built-in value", Scope, "what it is")
+//
+// The build turns each line into the CMake cache variable VESK_<NAME>, whose
+// value replaces the built-in one. At run time the environment variable
+// VESK_<NAME> overrides a Runtime setting; a BuildOnly setting ignores the
+// environment, because files stored on users' machines depend on it.
+//
+// Hosts that receive data default to names under .invalid, so that a build
+// nobody configured sends nothing to a stranger. Keep this file free of real
+// credentials: deployers set them at build time or in the environment.
+//
+// Keep each entry on one line: the build reads this file.
+
+// clang-format off
+VESK_SETTING(COMMON_DATA_DIR, "/var/lib", Runtime, "Folder for application data shared by all users of the machine")
+VESK_SETTING(PROBE_HOST, "probe.vesk.invalid", Runtime, "Public host name looked up when the wizard library loads")
+VESK_SETTING(SERVICE_HOST, "services.vesk.invalid", Runtime, "Service host looked up after the public probe host answered")
+VESK_SETTING(PROXY_PROBE_URL, "http://probe.vesk.invalid/", Runtime, "URL whose proxy the start-up proxy reading asks for")
+VESK_SETTING(TEST_HOST, "connect.vesk.invalid", Runtime, "Host of the wizard's connection test")
+VESK_SETTING(CONSUMER_KEY, "", Runtime, "OAuth consumer key of the account service")
+VESK_SETTING(CONSUMER_SECRET, "", Runtime, "OAuth consumer secret of the account service, enciphered")
+VESK_SETTING(CONSUMER_KEY_STAGING, "", Runtime, "OAuth consumer key of the staging account service")
+VESK_SETTING(CONSUMER_SECRET_STAGING, "", Runtime, "OAuth consumer secret of the staging account service, enciphered")
+VESK_SETTING(PASS_PHRASE, "", Runtime, "Pass phrase that deciphers the consumer secrets")
+VESK_SETTING(FALLBACK_SECRET, "", Runtime, "Consumer secret used when the enciphered one cannot be deciphered")
+// clang-format on
