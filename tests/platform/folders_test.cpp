@@ -1,0 +1,151 @@
+#include <platform/folders.h>
+
+#include "temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <set>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using namespace vesk::platform;
+using vesk::platform::test::TempFolder;
+
+namespace {
+
+/// Sets an environment variable for one scope.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old, hadOld_ = true;
+    value ? ::setenv(name, value, 1) : ::unsetenv(name);
+  }
+  ~ScopedEnv() { hadOld_ ? ::setenv(name_, old_.c_str(), 1) : ::unsetenv(name_); }
+
+ private:
+  const char* name_;
+  std::string old_;
+  bool hadOld_ = false;
+};
+
+mode_t modeOf(const fs::path& path) {
+  struct stat st {};
+  ::lstat(path.c_str(), &st);
+  return st.st_mode & 07777;
+}
+
+}  // namespace
+
+TEST(Folders, UserDataFollowsXdgDataHomeElseHome) {
+  ScopedEnv home("HOME", "/home/alice");
+  {
+    ScopedEnv data("XDG_DATA_HOME", "/data/alice");
+    EXPECT_EQ(userDataFolder(), "/data/alice");
+  }
+  {
+    ScopedEnv data("XDG_DATA_HOME", "relative/ignored");
+    EXPECT_EQ(userDataFolder(), "/home/alice/.local/share");
+  }
+  ScopedEnv data("XDG_DATA_HOME", nullptr);
+  EXPECT_EQ(userDataFolder(), "/home/alice/.local/share");
+}
+
+TEST(Folders, CommonDataFollowsTheDeploymentSetting) {
+  {
+    ScopedEnv common("VESK_COMMON_DATA_DIR", nullptr);
+    EXPECT_EQ(commonDataFolder(), "/var/lib");
+  }
+  ScopedEnv common("VESK_COMMON_DATA_DIR", "/srv/vesk");
+  EXPECT_EQ(commonDataFolder(), "/srv/vesk");
+}
+
+TEST(Folders, TemporaryFollowsTmpdir) {
+  {
+    ScopedEnv tmp("TMPDIR", "/var/tmp");
+    EXPECT_EQ(temporaryFolder(), "/var/tmp");
+  }
+  ScopedEnv tmp("TMPDIR", nullptr);
+  EXPECT_EQ(temporaryFolder(), "/tmp");
+}
+
+TEST(Folders, ProgramDataIsFoundFromTheRunningModule) {
+  // The tests link the platform statically: the module is the test program in <build>/bin.
+  const fs::path data = programDataFolder();
+  EXPECT_EQ(data.filename(), "vesk");
+  EXPECT_EQ(data.parent_path().filename(), "share");
+}
+
+TEST(PrivateFolder, IsNewAndOnlyTheUsersAndRefusesWhatExists) {
+  TempFolder tmp;
+  ASSERT_FALSE(tmp.path().empty());
+  const mode_t oldMask = ::umask(0);
+  const fs::path made = tmp.path() / "private";
+  EXPECT_TRUE(createPrivateFolder(made));
+  ::umask(oldMask);
+  EXPECT_EQ(modeOf(made), 0700u);
+  EXPECT_FALSE(createPrivateFolder(made)) << "an existing folder";
+
+  fs::create_symlink(tmp.path() / "elsewhere", tmp.path() / "link");
+  EXPECT_FALSE(createPrivateFolder(tmp.path() / "link")) << "a dangling link";
+  EXPECT_FALSE(fs::exists(tmp.path() / "elsewhere"));
+  EXPECT_FALSE(createPrivateFolder(tmp.path() / "missing" / "child"));
+}
+
+TEST(PrivateFolder, UniqueFoldersNeverRepeat) {
+  TempFolder tmp;
+  std::set<fs::path> made;
+  for (int i = 0; i < 50; ++i) {
+    const fs::path folder = createUniquePrivateFolder(tmp.path(), "run-");
+    ASSERT_FALSE(folder.empty());
+    EXPECT_EQ(folder.parent_path(), tmp.path());
+    EXPECT_EQ(folder.filename().string().rfind("run-", 0), 0u);
+    EXPECT_EQ(modeOf(folder), 0700u);
+    made.insert(folder);
+  }
+  EXPECT_EQ(made.size(), 50u);
+  EXPECT_TRUE(createUniquePrivateFolder(tmp.path() / "missing").empty());
+}
+
+TEST(FolderTree, CreatesMissingParentsAndRefusesAFile) {
+  TempFolder tmp;
+  EXPECT_TRUE(createFolderTree(tmp.path() / "a" / "b" / "c"));
+  EXPECT_TRUE(fs::is_directory(tmp.path() / "a" / "b" / "c"));
+  EXPECT_TRUE(createFolderTree(tmp.path() / "a"));
+  std::ofstream(tmp.path() / "file") << "x";
+  EXPECT_FALSE(createFolderTree(tmp.path() / "file"));
+  EXPECT_FALSE(createFolderTree(""));
+}
+
+TEST(FileTrust, OnlyTheUsersOwnUnsharedRegularFilesAreTrusted) {
+  TempFolder tmp;
+  const fs::path own = tmp.path() / "own";
+  std::ofstream(own) << "x";
+  ::chmod(own.c_str(), 0644);
+  const fs::path shared = tmp.path() / "shared";
+  std::ofstream(shared) << "x";
+  ::chmod(shared.c_str(), 0664);
+  const fs::path open = tmp.path() / "open";
+  std::ofstream(open) << "x";
+  ::chmod(open.c_str(), 0646);
+  fs::create_symlink(own, tmp.path() / "link");
+  struct Case {
+    fs::path path;
+    FileTrust trust;
+  } cases[] = {
+      {own, FileTrust::Trusted},           {shared, FileTrust::WritableByOthers},
+      {open, FileTrust::WritableByOthers}, {tmp.path() / "link", FileTrust::SymbolicLink},
+      {tmp.path(), FileTrust::NotRegular}, {tmp.path() / "missing", FileTrust::Missing},
+  };
+  for (const Case& c : cases) EXPECT_EQ(checkFileTrust(c.path), c.trust) << c.path;
+
+  if (::geteuid() == 0) {
+    const fs::path foreign = tmp.path() / "foreign";
+    std::ofstream(foreign) << "x";
+    ASSERT_EQ(::chown(foreign.c_str(), 65534, 65534), 0);
+    EXPECT_EQ(checkFileTrust(foreign), FileTrust::ForeignOwner);
+  }
+}
