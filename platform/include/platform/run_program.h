@@ -1,0 +1,47 @@
+#pragma once
+// Running another program to completion, with a time limit.
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace vesk::platform {
+
+struct ProgramRun {
+  /// The program and its arguments; the first element is looked up on PATH when it
+  /// holds no '/'. Passed to the program as they are: no shell sees them.
+  std::vector<std::string> arguments;
+  /// Bytes written to the program's standard input, which is then closed.
+  std::string input;
+  /// After this long the program and every process of its process group are killed.
+  std::chrono::milliseconds timeLimit{30000};
+  /// Each of standard output and standard error keeps at most this many bytes;
+  /// the rest is read and dropped so that the program never blocks on a full pipe.
+  std::size_t outputLimit = 4 * 1024 * 1024;
+};
+
+enum class ProgramOutcome {
+  Exited,      ///< ended by itself; `exitCode` holds its status
+  Signalled,   ///< ended by a signal it did not get from us; `exitCode` holds the signal
+  TimedOut,    ///< killed at the time limit
+  NotStarted,  ///< missing, not executable, or no arguments given
+};
+
+struct ProgramResult {
+  ProgramOutcome outcome = ProgramOutcome::NotStarted;
+  int exitCode = -1;
+  std::string output;  ///< standard output
+  std::string errors;  ///< standard error
+
+  /// True when the program exited by itself with status 0.
+  bool succeeded() const { return outcome == ProgramOutcome::Exited && exitCode == 0; }
+};
+
+/// Runs the program in a process group of its own, feeds it `input`, collects its
+/// output and waits for it to end or for the time limit. Blocks the calling thread
+/// for at most about the time limit. Thread-safe; no descriptor of the caller's
+/// process other than the three standard ones reaches the program. Processes the
+/// program leaves running after it exited by itself are not waited for.
+ProgramResult runProgram(const ProgramRun& run);
+
+}  // namespace vesk::platform

@@ -1,0 +1,161 @@
+#include <platform/proxy_config.h>
+
+#include <platform/run_program.h>
+
+#include <cstdlib>
+#include <map>
+#include <sstream>
+
+#include "text_values.h"
+
+namespace vesk::platform {
+namespace {
+
+std::optional<std::string> firstSet(const VariableLookup& lookup, std::initializer_list<const char*> names) {
+  for (const char* name : names) {
+    std::optional<std::string> value = lookup(name);
+    if (value && !trimmed(*value).empty()) return std::string(trimmed(*value));
+  }
+  return std::nullopt;
+}
+
+std::vector<std::string> splitList(std::string_view text) {
+  std::vector<std::string> items;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    std::size_t end = text.find(',', start);
+    if (end == std::string_view::npos) end = text.size();
+    const std::string_view item = trimmed(text.substr(start, end - start));
+    if (!item.empty()) items.emplace_back(item);
+    start = end + 1;
+  }
+  return items;
+}
+
+}  // namespace
+
+ProxyAddress parseProxyAddress(std::string_view value) {
+  ProxyAddress address;
+  std::string_view rest = trimmed(value);
+  if (const std::size_t scheme = rest.find("://"); scheme != std::string_view::npos)
+    rest.remove_prefix(scheme + 3);
+  rest = rest.substr(0, rest.find_first_of("/?#"));
+  if (const std::size_t at = rest.rfind('@'); at != std::string_view::npos) {
+    const std::string_view userInfo = rest.substr(0, at);
+    const std::size_t colon = userInfo.find(':');
+    address.credentials.user = percentDecoded(userInfo.substr(0, colon));
+    if (colon != std::string_view::npos)
+      address.credentials.password = percentDecoded(userInfo.substr(colon + 1));
+    rest.remove_prefix(at + 1);
+  }
+  // A server without a host ("http://:8080") is no server.
+  if (!rest.empty() && rest.front() != ':') address.server = std::string(rest);
+  return address;
+}
+
+std::optional<ProxyConfig> proxyConfigFromVariables(const VariableLookup& lookup) {
+  const std::optional<std::string> http = firstSet(lookup, {"http_proxy", "HTTP_PROXY"});
+  const std::optional<std::string> https = firstSet(lookup, {"https_proxy", "HTTPS_PROXY"});
+  const std::optional<std::string> bypass = firstSet(lookup, {"no_proxy", "NO_PROXY"});
+  const std::optional<std::string> script = firstSet(lookup, {"auto_proxy", "AUTO_PROXY"});
+  if (!http && !https && !bypass && !script) return std::nullopt;
+
+  ProxyConfig config;
+  if (http || https) {
+    ProxyAddress address = parseProxyAddress(http ? *http : *https);
+    config.server = std::move(address.server);
+    config.credentials = std::move(address.credentials);
+    config.enabled = !config.server.empty();
+  }
+  if (bypass) config.bypass = splitList(*bypass);
+  if (script) config.scriptUrl = *script;
+  return config;
+}
+
+std::optional<ProxyConfig> proxyConfigFromDesktopListing(std::string_view listing) {
+  // "org.gnome.system.proxy.http port 8080" -> values["http.port"] = "8080"
+  std::map<std::string, std::string> values;
+  std::istringstream lines{std::string(listing)};
+  std::string line;
+  const std::string root = "org.gnome.system.proxy";
+  while (std::getline(lines, line)) {
+    const std::size_t firstBlank = line.find(' ');
+    const std::size_t secondBlank = line.find(' ', firstBlank + 1);
+    if (firstBlank == std::string::npos || secondBlank == std::string::npos) continue;
+    std::string schema = line.substr(0, firstBlank);
+    if (schema.compare(0, root.size(), root) != 0) continue;
+    schema.erase(0, root.size());
+    if (!schema.empty() && schema.front() == '.') schema.erase(0, 1);
+    const std::string key = line.substr(firstBlank + 1, secondBlank - firstBlank - 1);
+    values[schema.empty() ? key : schema + "." + key] = line.substr(secondBlank + 1);
+  }
+  const auto text = [&](const std::string& key) {
+    const auto found = values.find(key);
+    return found == values.end() ? std::string() : settingsText(found->second).value_or("");
+  };
+  const auto number = [&](const std::string& key) {
+    const auto found = values.find(key);
+    return found == values.end() ? 0L : settingsNumber(found->second).value_or(0);
+  };
+  if (values.find("mode") == values.end()) return std::nullopt;
+
+  ProxyConfig config;
+  const std::string mode = text("mode");
+  if (mode == "manual") {
+    for (const char* scheme : {"http", "https"}) {
+      const std::string host = text(std::string(scheme) + ".host");
+      if (host.empty()) continue;
+      const long port = number(std::string(scheme) + ".port");
+      config.server = port > 0 ? host + ":" + std::to_string(port) : host;
+      break;
+    }
+    config.enabled = !config.server.empty();
+    if (config.enabled && values["http.use-authentication"] == "true") {
+      config.credentials.user = text("http.authentication-user");
+      config.credentials.password = text("http.authentication-password");
+    }
+    const auto ignore = values.find("ignore-hosts");
+    if (ignore != values.end()) config.bypass = settingsTextList(ignore->second);
+  } else if (mode == "auto") {
+    config.scriptUrl = text("autoconfig-url");
+    config.autoDetect = config.scriptUrl.empty();
+  }
+  return config;
+}
+
+ProxyConfig readProxyConfig() {
+  const VariableLookup environment = [](const char* name) -> std::optional<std::string> {
+    const char* value = std::getenv(name);
+    return value ? std::optional<std::string>(value) : std::nullopt;
+  };
+  if (std::optional<ProxyConfig> fromVariables = proxyConfigFromVariables(environment)) return *fromVariables;
+
+  ProgramRun run;
+  run.arguments = {"gsettings", "list-recursively", "org.gnome.system.proxy"};
+  run.timeLimit = std::chrono::seconds(5);
+  run.outputLimit = 256 * 1024;
+  const ProgramResult listed = runProgram(run);
+  if (!listed.succeeded()) return {};
+  return proxyConfigFromDesktopListing(listed.output).value_or(ProxyConfig{});
+}
+
+std::string describeProxyConfig(const ProxyConfig& config) {
+  std::string text;
+  if (config.enabled) {
+    text = "manual proxy " + config.server;
+  } else if (!config.scriptUrl.empty()) {
+    text = "proxy script " + config.scriptUrl;
+  } else if (config.autoDetect) {
+    text = "proxy script found on the network";
+  } else {
+    text = "no proxy";
+  }
+  if (!config.credentials.empty()) text += ", with credentials";
+  if (!config.bypass.empty()) {
+    text += ", direct for";
+    for (const std::string& host : config.bypass) text += " " + host;
+  }
+  return text;
+}
+
+}  // namespace vesk::platform
