@@ -1,0 +1,58 @@
+#include <testbench/display_server.h>
+#include <testbench/environment.h>
+
+#include <cstdlib>
+#include <stdexcept>
+
+namespace vesk::testbench {
+
+DisplayServer::DisplayServer() {
+  const auto folder = TestHome::makeTempDir("display");
+  ChildProcess::Options xvfbOptions;
+  xvfbOptions.pipeStdout = true;  // -displayfd 1 writes the display number there
+  xvfbOptions.stderrFile = (folder / "xvfb.log").string();
+  xvfb_ = std::make_unique<ChildProcess>(
+      std::vector<std::string>{"Xvfb", "-displayfd", "1", "-noreset", "-nolisten", "tcp", "-screen", "0",
+                               "1280x1024x24"},
+      xvfbOptions);
+  auto number = xvfb_->readLine(Milliseconds(15000));
+  if (!number || number->empty())
+    throw std::runtime_error("Xvfb did not start; see " + xvfbOptions.stderrFile);
+  display_ = ":" + *number;
+
+  if (const char* previous = std::getenv("DISPLAY")) {
+    hadPrevious_ = true;
+    previous_ = previous;
+  }
+  ::setenv("DISPLAY", display_.c_str(), 1);
+
+  ChildProcess::Options wmOptions;
+  wmOptions.stderrFile = (folder / "openbox.log").string();
+  wmOptions.stdoutFile = wmOptions.stderrFile;
+  windowManager_ =
+      std::make_unique<ChildProcess>(std::vector<std::string>{"openbox", "--sm-disable"}, wmOptions);
+  // A window manager that follows EWMH announces itself on the root window.
+  bool managed = waitUntil(
+      [&] {
+        auto result = runProgram({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}, Milliseconds(5000));
+        return result.succeeded() && result.out.find("window id") != std::string::npos;
+      },
+      Milliseconds(15000), Milliseconds(50));
+  if (!managed) throw std::runtime_error("openbox did not start; see " + wmOptions.stderrFile);
+}
+
+DisplayServer::~DisplayServer() {
+  windowManager_.reset();
+  xvfb_.reset();
+  if (hadPrevious_) {
+    ::setenv("DISPLAY", previous_.c_str(), 1);
+  } else {
+    ::unsetenv("DISPLAY");
+  }
+}
+
+bool DisplayServer::screenshot(const std::filesystem::path& path) const {
+  return runProgram({"import", "-display", display_, "-window", "root", path.string()}).succeeded();
+}
+
+}  // namespace vesk::testbench
