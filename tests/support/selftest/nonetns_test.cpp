@@ -39,5 +39,17 @@ TEST(NoNetns, ReadOnlyFileCannotBeWrittenEvenAsRoot) {
   EXPECT_EQ(readFile(file), "before");
 }
 
+TEST(NoNetns, WithoutUnshareTheCommandStillRunsAndSaysWhy) {
+  const auto fakeBin = TestHome::makeTempDir("bin");
+  writeFile(fakeBin / "unshare", "#!/bin/sh\necho 'unshare: operation not permitted' >&2\nexit 1\n");
+  std::filesystem::permissions(fakeBin / "unshare", std::filesystem::perms::owner_all);
+  const std::string path = fakeBin.string() + ":" + std::getenv("PATH");
+  auto result =
+      runProgram({"env", "PATH=" + path, VESK_ISOLATE, "/bin/sh", "-c",
+                  "echo \"$VESK_TEST_NETNS|$VESK_TEST_NETNS_REASON\"; test -d \"$HOME\" && exit 5"});
+  EXPECT_EQ(result.exitCode, 5) << result.err;
+  EXPECT_EQ(result.out, "0|unshare -rnm is not allowed here: unshare: operation not permitted\n");
+}
+
 }  // namespace
 }  // namespace vesk::testbench
