@@ -157,10 +157,11 @@ class Server:
                 reader.readline()
         elif "content-length" in fields:
             body = reader.read(int(fields["content-length"]))
-        # The record keeps the head as sent, with the body that followed it.
-        head = [h for h in head if not h.lower().startswith(b"transfer-encoding:")]
-        self.record(b"".join(head[:-1]) + b"Content-Length: %d\r\n\r\n" % len(body) + body
-                    if fields.get("transfer-encoding") else b"".join(head) + body)
+        if "transfer-encoding" in fields:
+            # A de-chunked body is recorded with the length it has now.
+            head = [h for h in head[:-1] if not h.lower().startswith(b"transfer-encoding:")]
+            head += [b"Content-Length: %d\r\n" % len(body), b"\r\n"]
+        self.record(b"".join(head) + body)
 
         parts = line.decode("latin-1").split()
         method, target = (parts + ["", ""])[:2]
