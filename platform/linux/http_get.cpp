@@ -129,6 +129,26 @@ Route systemRoute(const std::string& url, std::chrono::milliseconds timeout) {
   return route;
 }
 
+bool hasPercent(const ProxyCredentials& credentials) {
+  return credentials.user.find('%') != std::string::npos ||
+         credentials.password.find('%') != std::string::npos;
+}
+
+std::string base64(std::string_view bytes) {
+  static const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string encoded;
+  for (std::size_t at = 0; at < bytes.size(); at += 3) {
+    unsigned value = static_cast<unsigned char>(bytes[at]) << 16;
+    if (at + 1 < bytes.size()) value |= static_cast<unsigned char>(bytes[at + 1]) << 8;
+    if (at + 2 < bytes.size()) value |= static_cast<unsigned char>(bytes[at + 2]);
+    encoded += alphabet[(value >> 18) & 63];
+    encoded += alphabet[(value >> 12) & 63];
+    encoded += at + 1 < bytes.size() ? alphabet[(value >> 6) & 63] : '=';
+    encoded += at + 2 < bytes.size() ? alphabet[value & 63] : '=';
+  }
+  return encoded;
+}
+
 void initialiseOnce() {
   static std::once_flag once;
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
@@ -175,6 +195,9 @@ HttpResponse httpGet(const HttpRequest& request) {
   }
   if (!request.proxyCredentials.empty()) route.credentials = request.proxyCredentials;
 
+  std::string proxyAuthorization;
+  CurlList proxyHeaders;
+
   CurlList headers;
   for (const std::string& header : request.headers) {
     curl_slist* extended = curl_slist_append(headers.get(), header.c_str());
@@ -205,14 +228,25 @@ HttpResponse httpGet(const HttpRequest& request) {
   if (!route.proxy.empty()) {
     curl_easy_setopt(h, CURLOPT_PROXYTYPE, static_cast<long>(CURLPROXY_HTTP));
     if (!route.credentials.empty()) {
-      // Separate user and password: the combined option would decode percent escapes.
-      curl_easy_setopt(h, CURLOPT_PROXYUSERNAME, route.credentials.user.c_str());
-      curl_easy_setopt(h, CURLOPT_PROXYPASSWORD, route.credentials.password.c_str());
-      curl_easy_setopt(h, CURLOPT_PROXYAUTH, static_cast<long>(CURLAUTH_ANY));
+      if (hasPercent(route.credentials)) {
+        // The transfer library decodes percent escapes in a proxy user and password,
+        // and again on each authentication round; such credentials go as a header of
+        // our own, which only Basic can carry.
+        proxyAuthorization =
+            "Proxy-Authorization: Basic " + base64(route.credentials.user + ":" + route.credentials.password);
+        proxyHeaders.reset(curl_slist_append(nullptr, proxyAuthorization.c_str()));
+        curl_easy_setopt(h, CURLOPT_HEADEROPT, static_cast<long>(CURLHEADER_SEPARATE));
+        curl_easy_setopt(h, CURLOPT_PROXYHEADER, proxyHeaders.get());
+      } else {
+        curl_easy_setopt(h, CURLOPT_PROXYUSERNAME, route.credentials.user.c_str());
+        curl_easy_setopt(h, CURLOPT_PROXYPASSWORD, route.credentials.password.c_str());
+        curl_easy_setopt(h, CURLOPT_PROXYAUTH, static_cast<long>(CURLAUTH_ANY));
+      }
     }
   }
 
   const CURLcode code = curl_easy_perform(h);
+  proxyAuthorization.assign(proxyAuthorization.size(), '\0');
   long connectStatus = 0;
   curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &response.status);
   curl_easy_getinfo(h, CURLINFO_HTTP_CONNECTCODE, &connectStatus);

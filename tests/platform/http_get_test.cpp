@@ -13,9 +13,11 @@ using namespace std::chrono_literals;
 using testbench::Response;
 using testbench::ScriptedHttpServer;
 
-// Basic credentials that the combined user:password option would mangle.
-const std::string kUser = "proxyuser";
-const std::string kPassword = "p:a%41ss";
+// tinyproxy's configuration takes only letters, digits and "-._" in credentials.
+const std::string kUser = "proxy.user";
+const std::string kPassword = "pa-ss.w_0rd";
+// A password that the combined user:password option would mangle.
+const std::string kAwkwardPassword = "p:a%41ss";
 
 HttpRequest get(const std::string& url) {
   HttpRequest request;
@@ -135,6 +137,24 @@ TEST_F(HttpGet, NamedProxyGetsTheCredentialsExactlyAsGiven) {
   EXPECT_EQ(secure->requests().size(), 1u);
 }
 
+TEST_F(HttpGet, ProxyPasswordWithColonAndPercentArrivesUnchanged) {
+  // The scripted server plays a proxy that accepts only these exact bytes.
+  ScriptedHttpServer proxy;
+  Response answer = Response::ok("accepted");
+  answer.basicAuth = testbench::BasicAuthChallenge{kUser, kAwkwardPassword, "vesk", true};
+  proxy.route("GET", "http://www.vesk.test/exact", answer);
+  HttpRequest request = get("http://www.vesk.test/exact");
+  request.proxyMode = ProxyMode::Named;
+  request.proxy = "127.0.0.1:" + std::to_string(proxy.port());
+  request.proxyCredentials = {kUser, kAwkwardPassword};
+  const HttpResponse response = httpGet(request);
+  EXPECT_TRUE(response.ok()) << response.errorText;
+  EXPECT_EQ(response.body, "accepted");
+
+  request.proxyCredentials = {kUser, "p:aAss"};
+  EXPECT_EQ(httpGet(request).error, HttpError::ProxyAuthRequired);
+}
+
 TEST_F(HttpGet, NoProxyGoesDirectWhateverTheEnvironmentSays) {
   testbench::AuthProxy proxy("", "");
   ScriptedHttpServer server;
@@ -154,7 +174,7 @@ TEST_F(HttpGet, SystemProxyComesFromTheProxyVariablesWithTheirCredentials) {
   server.route("GET", "/system", Response::ok("system"));
   // The variable carries the credentials percent-escaped, as in any URL.
   const std::string variable =
-      "http://" + kUser + ":p%3Aa%2541ss@127.0.0.1:" + std::to_string(proxy.port()) + "/";
+      "http://proxy%2Euser:pa%2Dss.w_0rd@127.0.0.1:" + std::to_string(proxy.port()) + "/";
   ::setenv("http_proxy", variable.c_str(), 1);
   HttpRequest request = get(server.url("/system", "www.vesk.test"));
   request.proxyMode = ProxyMode::System;

@@ -24,7 +24,8 @@ struct HttpRequest {
   ProxyMode proxyMode = ProxyMode::None;
   std::string proxy;  ///< for ProxyMode::Named: "host:port" ("host" means port 80)
   /// Sent to the proxy when it asks; for ProxyMode::System the configuration's own
-  /// credentials are used when these are empty. Taken as they are: no decoding.
+  /// credentials are used when these are empty. Sent byte for byte, with no decoding;
+  /// a user or password holding '%' is sent with Basic authentication only.
   ProxyCredentials proxyCredentials;
   std::size_t bodyLimit = 16 * 1024 * 1024;  ///< a longer body fails with HttpError::TooLarge
 };
