@@ -1,0 +1,130 @@
+#include "wizard/InternalData.h"
+
+#include <QDir>
+#include <QSettings>
+#include <algorithm>
+#include <cstdlib>
+
+#include "wizard/WizardConstants.h"
+#include "wizard/WizardData.h"
+
+namespace vesk::enrolwise {
+
+CInternalData::CInternalData() = default;
+
+CInternalData::~CInternalData() = default;
+
+void CInternalData::reset() {
+  mSettingsGroup.clear();
+  mSettingsFile.clear();
+  mErrorCode = 0;
+  mErrorSubCode = 0;
+  mDebugEnabled = false;
+  mBenchmarkEnabled = false;
+  mTimingStart = QTime(0, 0);
+  mTimingStop = QTime(0, 0);
+  mBenchmarkFile.reset();
+  mNetworkStatusEnabled = false;
+  mNetworkStatusFile.reset();
+  mConnectTimeout = 0;
+}
+
+void CInternalData::setConnectTimeout(const QString& text) {
+  bool ok = false;
+  const int seconds = text.trimmed().toInt(&ok, 10);
+  // Larger values than a day of seconds would overflow the milliseconds.
+  mConnectTimeout = ok ? std::min(std::abs(seconds), 86400) * 1000 : 0;
+}
+
+void CInternalData::startTiming() {
+  if (mBenchmarkEnabled) {
+    mTimingStart = QTime::currentTime();
+    mTimingStop = mTimingStart;
+  }
+}
+
+void CInternalData::stopTiming() {
+  if (mBenchmarkEnabled) mTimingStop = QTime::currentTime();
+}
+
+QFile* CInternalData::openLog(std::unique_ptr<QFile>& file, const QString& name) {
+  if (!file) {
+    auto opened = std::make_unique<QFile>(mDataFolder + name);
+    if (!opened->open(QIODevice::Append | QIODevice::Text)) return nullptr;
+    file = std::move(opened);
+  }
+  return file.get();
+}
+
+void CInternalData::logBenchmark() {
+  if (!mBenchmarkEnabled) return;
+  if (mTimingStart.hour() == 0 && mTimingStart.minute() == 0 && mTimingStart.second() == 0) return;
+  QFile* log = openLog(mBenchmarkFile, WizardConstants::BenchmarkLog);
+  if (!log) {
+    mBenchmarkEnabled = false;
+    return;
+  }
+  // The text-mode file turns "\n" into the platform's line end; "\r\n" is the
+  // documented line form.
+  const QString line = QStringLiteral("%1 %2\t\t%3ms\r\n")
+                           .arg(mTimingStart.toString(), mTimingStop.toString())
+                           .arg(mTimingStart.msecsTo(mTimingStop));
+  log->write(line.toUtf8());
+  log->flush();
+  mTimingStart = QTime(0, 0);
+  mTimingStop = QTime(0, 0);
+}
+
+bool CInternalData::logNetworkStatus(const QString& text) {
+  if (!mNetworkStatusEnabled) return false;
+  QFile* log = openLog(mNetworkStatusFile, WizardConstants::NetworkStatusLog);
+  if (!log) {
+    mNetworkStatusEnabled = false;
+    return false;
+  }
+  log->write(text.toUtf8());
+  log->write("\n");
+  return log->flush();
+}
+
+void CInternalData::setErrorCode(int code, int subCode) {
+  mErrorCode = code;
+  mErrorSubCode = subCode;
+}
+
+void CInternalData::setDataFolder(const QString& folder) {
+  QString text = QDir::fromNativeSeparators(folder);
+  if (!text.endsWith(QLatin1Char('/'))) text += QLatin1Char('/');
+  mDataFolder = QDir::toNativeSeparators(text);
+}
+
+QString CInternalData::readSetting(const QString& group, const QString& key,
+                                   const QString& defaultValue) const {
+  std::unique_ptr<QSettings> settings(CWizardData::createSettings(mSettingsFile));
+  if (!settings) return defaultValue;
+  settings->beginGroup(group);
+  const QString value = settings->value(key, defaultValue).toString();
+  settings->endGroup();
+  return value;
+}
+
+int CInternalData::readSettingInt(const QString& group, const QString& key, int defaultValue) const {
+  return readSetting(group, key, QString::number(defaultValue)).toInt();
+}
+
+bool CInternalData::writeSetting(const QString& group, const QString& key, const QString& text) {
+  std::unique_ptr<QSettings> settings(CWizardData::createSettings(mSettingsFile));
+  if (!settings) return false;
+  settings->beginGroup(group);
+  settings->setValue(key, text);
+  settings->endGroup();
+  return true;
+}
+
+bool CInternalData::writeSettingInt(const QString& group, const QString& key, int value) {
+  return writeSetting(group, key, QString::number(value));
+}
+
+QString CInternalData::organisationName() { return WizardConstants::OrganisationName; }
+
+}  // namespace vesk::enrolwise
