@@ -141,11 +141,13 @@ TEST(FileTrust, OnlyTheUsersOwnUnsharedRegularFilesAreTrusted) {
       {tmp.path(), FileTrust::NotRegular}, {tmp.path() / "missing", FileTrust::Missing},
   };
   for (const Case& c : cases) EXPECT_EQ(checkFileTrust(c.path), c.trust) << c.path;
+}
 
-  if (::geteuid() == 0) {
-    const fs::path foreign = tmp.path() / "foreign";
-    std::ofstream(foreign) << "x";
-    ASSERT_EQ(::chown(foreign.c_str(), 65534, 65534), 0);
-    EXPECT_EQ(checkFileTrust(foreign), FileTrust::ForeignOwner);
-  }
+TEST(FileTrust, AnotherUsersFileIsNotTrusted) {
+  TempFolder tmp;
+  // Handing a file to another user needs root outside a user namespace.
+  const fs::path foreign = tmp.path() / "foreign";
+  std::ofstream(foreign) << "x";
+  if (::chown(foreign.c_str(), 65534, 65534) != 0) GTEST_SKIP() << "cannot give a file to another user here";
+  EXPECT_EQ(checkFileTrust(foreign), FileTrust::ForeignOwner);
 }

@@ -3,6 +3,8 @@
 
 #include "child.h"
 
+#include <testbench/display_server.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -84,11 +86,6 @@ std::vector<WindowId> stacking() {
   return rootWindows("_NET_CLIENT_LIST_STACKING").value_or(std::vector<WindowId>{});
 }
 
-/// Whether the window manager has finished starting: it publishes its client list last.
-bool windowManagerRunning() {
-  return rootWindows("_NET_SUPPORTING_WM_CHECK") && rootWindows("_NET_CLIENT_LIST_STACKING");
-}
-
 WindowId transientFor(WindowId window) {
   xcb_connection_t* x = xcb_connect(nullptr, nullptr);
   WindowId owner = 0;
@@ -105,37 +102,43 @@ WindowId transientFor(WindowId window) {
 class Desktop : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    server_ = std::make_unique<Child>(std::vector<std::string>{
-        "/usr/bin/Xvfb", "-displayfd", "1", "-noreset", "-nolisten", "tcp", "-screen", "0", "800x600x24"});
-    const std::string number = server_->readLine();
-    if (number.empty()) return;
-    ::setenv("DISPLAY", (":" + number).c_str(), 1);
-    manager_ = std::make_unique<Child>(std::vector<std::string>{"/usr/bin/openbox"});
-    if (!eventually(windowManagerRunning, 60s)) manager_.reset();
+    display_ = std::make_unique<vesk::testbench::DisplayServer>();
+    // openbox announces itself, and publishes its client list, before it
+    // finishes starting; a window mapped in between is never managed. It is
+    // ready once a window of ours gets managed.
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (!ready_ && std::chrono::steady_clock::now() < deadline) {
+      WindowId id = 0;
+      auto sentinel = showWindow("sentinel", id);
+      ready_ = id != 0 && eventually([id] { return managed(id); }, 2s);
+    }
   }
-  static void TearDownTestSuite() {
-    manager_.reset();
-    server_.reset();
-  }
-  void SetUp() override {
-    if (!manager_) GTEST_SKIP() << "Xvfb with openbox did not start";
-  }
+  static void TearDownTestSuite() { display_.reset(); }
+  void SetUp() override { ASSERT_TRUE(ready_) << "openbox published no client list"; }
 
   /// Starts a window of another process and waits until the window manager manages it.
   std::unique_ptr<Child> otherWindow(const std::string& title, WindowId& id) {
-    auto child = std::make_unique<Child>(std::vector<std::string>{PLATFORM_PROBE, "window", title});
-    id = static_cast<WindowId>(std::strtoul(child->readLine().c_str(), nullptr, 10));
-    const auto managed = [&] {
-      const auto list = stacking();
-      return std::find(list.begin(), list.end(), id) != list.end();
-    };
-    EXPECT_TRUE(id != 0 && eventually(managed)) << title;
+    auto child = showWindow(title, id);
+    EXPECT_TRUE(id != 0 && eventually([id] { return managed(id); })) << title;
     return child;
   }
 
-  static std::unique_ptr<Child> server_, manager_;
+  static std::unique_ptr<Child> showWindow(const std::string& title, WindowId& id) {
+    auto child = std::make_unique<Child>(std::vector<std::string>{PLATFORM_PROBE, "window", title});
+    id = static_cast<WindowId>(std::strtoul(child->readLine().c_str(), nullptr, 10));
+    return child;
+  }
+
+  static bool managed(WindowId id) {
+    const auto list = stacking();
+    return std::find(list.begin(), list.end(), id) != list.end();
+  }
+
+  static std::unique_ptr<vesk::testbench::DisplayServer> display_;
+  static bool ready_;
 };
-std::unique_ptr<Child> Desktop::server_, Desktop::manager_;
+std::unique_ptr<vesk::testbench::DisplayServer> Desktop::display_;
+bool Desktop::ready_ = false;
 
 }  // namespace
 
