@@ -1,10 +1,13 @@
 #include <platform/named_lock.h>
 
+#include <platform/atomic_file.h>
 #include <platform/folders.h>
 
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <thread>
 
 #include <fcntl.h>
@@ -40,9 +43,19 @@ bool usableFolder(const fs::path& folder, LockScope scope) {
   return (st.st_mode & 01777) == 01777;
 }
 
+/// Makes `folder` exist with exactly `mode` as seen by anyone who finds it:
+/// it is made under a temporary name, given its mode and renamed into place,
+/// so no other process or thread sees it with the bits the umask removed.
 bool makeFolder(const fs::path& folder, mode_t mode) {
-  if (::mkdir(folder.c_str(), mode) == 0) return ::chmod(folder.c_str(), mode) == 0;
-  return errno == EEXIST;
+  struct stat st {};
+  if (::lstat(folder.c_str(), &st) == 0) return true;
+  std::string staging = folder.string() + kTemporaryFileMarker.data() + std::string("XXXXXX");
+  if (!::mkdtemp(staging.data())) return false;
+  const bool ready = ::chmod(staging.c_str(), mode) == 0;
+  if (ready && ::rename(staging.c_str(), folder.c_str()) == 0) return true;
+  ::rmdir(staging.c_str());
+  // Someone else made it first.
+  return ::lstat(folder.c_str(), &st) == 0;
 }
 
 /// Opens the lock file without following a link, creating it when missing.
@@ -54,9 +67,18 @@ int openLockFile(const fs::path& path, LockScope scope) {
   for (int attempt = 0; attempt < 10; ++attempt) {
     int fd = ::open(path.c_str(), flags);
     if (fd < 0 && errno == ENOENT) {
-      fd = ::open(path.c_str(), flags | O_CREAT | O_EXCL, mode);
-      if (fd < 0 && errno == EEXIST) continue;
-      if (fd >= 0) ::fchmod(fd, mode);
+      // Made under a temporary name with its final mode, then linked into
+      // place: nobody finds it with the mode the umask would have given.
+      std::string staging = path.string() + kTemporaryFileMarker.data() + std::string("XXXXXX");
+      const int made = ::mkostemp(staging.data(), O_CLOEXEC);
+      if (made < 0) return -1;
+      const bool ready = ::fchmod(made, mode) == 0;
+      ::close(made);
+      const bool linked = ready && ::link(staging.c_str(), path.c_str()) == 0;
+      const int linkError = errno;
+      ::unlink(staging.c_str());
+      if (!linked && (!ready || linkError != EEXIST)) return -1;
+      continue;
     }
     if (fd < 0) return -1;
     struct stat st {};

@@ -116,10 +116,13 @@ class Desktop : public ::testing::Test {
   static void TearDownTestSuite() { display_.reset(); }
   void SetUp() override { ASSERT_TRUE(ready_) << "openbox published no client list"; }
 
-  /// Starts a window of another process and waits until the window manager manages it.
+  /// Starts a window of another process and waits until the window manager
+  /// manages it and, as openbox does with a new window, has given it the focus:
+  /// a focus change still to come would race the test's own.
   std::unique_ptr<Child> otherWindow(const std::string& title, WindowId& id) {
     auto child = showWindow(title, id);
-    EXPECT_TRUE(id != 0 && eventually([id] { return managed(id); })) << title;
+    WindowSystem windows;
+    EXPECT_TRUE(id != 0 && eventually([&] { return managed(id) && windows.activeWindow() == id; })) << title;
     return child;
   }
 
@@ -179,7 +182,7 @@ TEST_F(Desktop, ActivatingBringsAnotherProcessWindowToTheFront) {
   auto b = otherWindow("second", second);
   WindowSystem windows;
   for (WindowId target : {first, second, first}) {
-    ASSERT_TRUE(windows.activate(target));
+    ASSERT_TRUE(windows.activate(target)) << target;
     EXPECT_TRUE(eventually([&] { return windows.activeWindow() == target; })) << target;
     EXPECT_EQ(windows.windowProcess(windows.activeWindow()), target == first ? a->pid() : b->pid());
     EXPECT_TRUE(eventually([&] { return !stacking().empty() && stacking().back() == target; }))
