@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include <dlfcn.h>
+#include <gnu/libc-version.h>
 
 namespace fs = std::filesystem;
 using namespace vesk::platform;
@@ -23,7 +24,7 @@ bool loaded(const char* path) {
 }  // namespace
 
 TEST(ModulePath, NamesTheLibraryThatHoldsAnAddress) {
-  const fs::path libc = modulePath(reinterpret_cast<const void*>(&std::fopen));
+  const fs::path libc = modulePath(reinterpret_cast<const void*>(&gnu_get_libc_version));
   EXPECT_TRUE(libc.is_absolute()) << libc;
   EXPECT_NE(libc.filename().string().find("libc"), std::string::npos) << libc;
   EXPECT_EQ(currentModulePath(), fs::read_symlink("/proc/self/exe"));

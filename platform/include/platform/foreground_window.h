@@ -52,8 +52,8 @@ class WindowSystem {
   long windowProcess(WindowId window);
 
   /// The top-level windows whose process is `pid`, in the window manager's
-  /// stacking order, bottom first (without a window manager: the root's mapped
-  /// children). Empty when there are none.
+  /// stacking order, bottom first (without a window manager: among the root
+  /// window's children, in their stacking order). Empty when there are none.
   std::vector<WindowId> processWindows(long pid);
 
   /// Asks the window manager to activate `window`: to show it (switching

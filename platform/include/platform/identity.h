@@ -23,7 +23,8 @@ std::string userFullName();
 std::string computerName();
 
 /// The machine's DNS domain: the part after the first "." of the host's fully
-/// qualified name, else the NIS domain name; empty when there is none
+/// qualified name (not "localdomain" or "local"), else the NIS domain name;
+/// empty when there is none
 /// ("(none)" counts as none). A host name without a "." is qualified through
 /// /etc/hosts only; no name server is asked.
 std::string domainName();

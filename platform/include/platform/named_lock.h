@@ -6,6 +6,10 @@
 // Each NamedLock opens its own lock file, so two NamedLock objects of the same
 // name exclude each other also within one process and across threads. One
 // NamedLock object is used by one thread at a time.
+//
+// A child made with fork() shares a held lock until it ends or closes the
+// descriptor; a program it runs (exec) does not inherit it. Lock files are
+// never removed: removing one would let a waiter lock a file nobody else opens.
 
 #include <atomic>
 #include <chrono>
