@@ -2,6 +2,7 @@
 
 #include <platform/atomic_file.h>
 #include <platform/folders.h>
+#include <platform/settings.h>
 
 #include <cerrno>
 #include <cstdint>
@@ -119,7 +120,8 @@ std::string lockFileName(std::string_view name) {
 
 fs::path lockFolder(LockScope scope) {
   if (scope == LockScope::Machine) {
-    fs::path folder = temporaryFolder() / "vesk-locks";
+    const fs::path folder = setting(Setting::MACHINE_LOCK_DIR);
+    if (folder.empty() || !folder.is_absolute() || !folder.has_filename()) return {};
     if (!makeFolder(folder, 01777) || !usableFolder(folder, scope)) return {};
     return folder;
   }

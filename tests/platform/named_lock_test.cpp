@@ -23,7 +23,7 @@ using vesk::platform::test::TempFolder;
 
 namespace {
 
-/// Gives every test its own lock folders: machine locks under a fresh TMPDIR,
+/// Gives every test its own lock folders: machine locks in a fresh folder,
 /// per-user locks under a fresh XDG_DATA_HOME, no runtime folder.
 class NamedLockTest : public ::testing::Test {
  protected:
@@ -31,29 +31,27 @@ class NamedLockTest : public ::testing::Test {
     ASSERT_FALSE(tmp_.path().empty());
     // Reachable by the unprivileged user of the two-user tests.
     ::chmod(tmp_.path().c_str(), 0755);
-    machineTmp_ = tmp_.path() / "tmp";
+    machineLocks_ = tmp_.path() / "machine-locks";
     userData_ = tmp_.path() / "data";
-    fs::create_directory(machineTmp_);
-    ::chmod(machineTmp_.c_str(), 0755);
-    ::setenv("TMPDIR", machineTmp_.c_str(), 1);
+    ::setenv("VESK_MACHINE_LOCK_DIR", machineLocks_.c_str(), 1);
     ::setenv("XDG_DATA_HOME", userData_.c_str(), 1);
     ::unsetenv("XDG_RUNTIME_DIR");
   }
   void TearDown() override {
-    ::unsetenv("TMPDIR");
+    ::unsetenv("VESK_MACHINE_LOCK_DIR");
     ::unsetenv("XDG_DATA_HOME");
   }
 
   /// The probe, as this user or as nobody, with the test's folders.
   Child probe(std::vector<std::string> args, bool nobody = false, std::vector<std::string> env = {}) const {
     args.insert(args.begin(), PLATFORM_PROBE);
-    env.push_back("TMPDIR=" + machineTmp_.string());
+    env.push_back("VESK_MACHINE_LOCK_DIR=" + machineLocks_.string());
     return Child(nobody ? asNobody(args) : args, env);
   }
   static bool root() { return ::geteuid() == 0; }
 
   TempFolder tmp_;
-  fs::path machineTmp_, userData_;
+  fs::path machineLocks_, userData_;
 };
 
 }  // namespace
@@ -147,10 +145,9 @@ TEST_F(NamedLockTest, MachineLockFollowsNoPlantedSymbolicLink) {
   EXPECT_FALSE(fs::exists(victim)) << "the link was followed";
 
   // A link in place of the lock folder itself is refused as well.
-  const fs::path otherTmp = tmp_.path() / "tmp2";
-  fs::create_directory(otherTmp);
-  fs::create_directory_symlink(victim, otherTmp / "vesk-locks");
-  ::setenv("TMPDIR", otherTmp.c_str(), 1);
+  const fs::path linked = tmp_.path() / "linked-locks";
+  fs::create_directory_symlink(victim, linked);
+  ::setenv("VESK_MACHINE_LOCK_DIR", linked.c_str(), 1);
   EXPECT_TRUE(lockFolder(LockScope::Machine).empty());
   EXPECT_EQ(NamedLock("any", LockScope::Machine).tryAcquire(), LockResult::Failed);
   EXPECT_FALSE(fs::exists(victim));

@@ -21,9 +21,10 @@
 namespace vesk::platform {
 
 enum class LockScope {
-  /// Shared by every user of the machine: lock files in <temporary folder>/vesk-locks,
-  /// a sticky folder anybody may write to, each lock file readable and
-  /// writable by all.
+  /// Shared by every user of the machine: lock files in the deployment
+  /// setting MACHINE_LOCK_DIR (default /tmp/vesk-locks; not under $TMPDIR,
+  /// which may differ between users), a sticky folder anybody may write to,
+  /// each lock file readable by all.
   Machine,
   /// Private to the calling user: lock files in the user's runtime folder or,
   /// without one, in <user data folder>/vesk/locks, mode 0600.

@@ -15,6 +15,7 @@
 
 // clang-format off
 VESK_SETTING(COMMON_DATA_DIR, "/var/lib", Runtime, "Folder for application data shared by all users of the machine")
+VESK_SETTING(MACHINE_LOCK_DIR, "/tmp/vesk-locks", Runtime, "Folder of the lock files shared by all users; made sticky and writable by all")
 VESK_SETTING(PROBE_HOST, "probe.vesk.invalid", Runtime, "Public host name looked up when the wizard library loads")
 VESK_SETTING(SERVICE_HOST, "services.vesk.invalid", Runtime, "Service host looked up after the public probe host answered")
 VESK_SETTING(PROXY_PROBE_URL, "http://probe.vesk.invalid/", Runtime, "URL whose proxy the start-up proxy reading asks for")
