@@ -114,10 +114,12 @@ TEST(ReplaceFile, ReadersAndKilledWritersSeeWhollyOldOrWhollyNew) {
   }
 }
 
-TEST(ReadFile, RefusesMissingFilesFoldersAndOversizedFiles) {
+TEST(ReadFile, RefusesMissingFilesFoldersFifosAndOversizedFiles) {
   TempFolder tmp;
   EXPECT_FALSE(readFile(tmp.path() / "missing"));
   EXPECT_FALSE(readFile(tmp.path()));
+  ASSERT_EQ(::mkfifo((tmp.path() / "fifo").c_str(), 0600), 0);
+  EXPECT_FALSE(readFile(tmp.path() / "fifo")) << "and returns at once, with no writer";
   ASSERT_TRUE(replaceFile(tmp.path() / "ten", "0123456789"));
   EXPECT_FALSE(readFile(tmp.path() / "ten", 9));
   EXPECT_EQ(readFile(tmp.path() / "ten", 10).value_or("?"), "0123456789");

@@ -26,7 +26,8 @@ bool isTemporaryFileName(std::string_view fileName);
 bool replaceFile(const std::filesystem::path& path, std::string_view bytes, unsigned mode = 0600);
 
 /// The whole content of the regular file at `path`, or nothing when it cannot
-/// be opened or read. `maxBytes` caps the size read; a longer file gives nothing.
+/// be opened or read, or is not a regular file (a FIFO or device is refused
+/// without blocking). `maxBytes` caps the size read; a longer file gives nothing.
 std::optional<std::string> readFile(const std::filesystem::path& path,
                                     std::size_t maxBytes = 64u * 1024 * 1024);
 
