@@ -129,6 +129,14 @@ Route systemRoute(const std::string& url, std::chrono::milliseconds timeout) {
   return route;
 }
 
+unsigned long proxyAuthMask(const std::string& scheme) {
+  if (equalsIgnoringCase(scheme, "Basic")) return CURLAUTH_BASIC;
+  if (equalsIgnoringCase(scheme, "Digest")) return CURLAUTH_DIGEST;
+  if (equalsIgnoringCase(scheme, "NTLM")) return CURLAUTH_NTLM;
+  if (equalsIgnoringCase(scheme, "Negotiate")) return CURLAUTH_NEGOTIATE;
+  return CURLAUTH_ANY;
+}
+
 bool hasPercent(const ProxyCredentials& credentials) {
   return credentials.user.find('%') != std::string::npos ||
          credentials.password.find('%') != std::string::npos;
@@ -240,7 +248,7 @@ HttpResponse httpGet(const HttpRequest& request) {
       } else {
         curl_easy_setopt(h, CURLOPT_PROXYUSERNAME, route.credentials.user.c_str());
         curl_easy_setopt(h, CURLOPT_PROXYPASSWORD, route.credentials.password.c_str());
-        curl_easy_setopt(h, CURLOPT_PROXYAUTH, static_cast<long>(CURLAUTH_ANY));
+        curl_easy_setopt(h, CURLOPT_PROXYAUTH, static_cast<long>(proxyAuthMask(request.proxyAuthScheme)));
       }
     }
   }

@@ -27,6 +27,9 @@ struct HttpRequest {
   /// credentials are used when these are empty. Sent byte for byte, with no decoding;
   /// a user or password holding '%' is sent with Basic authentication only.
   ProxyCredentials proxyCredentials;
+  /// The one scheme to answer the proxy with: "Basic", "Digest", "NTLM" or "Negotiate"
+  /// (any case). Empty, or a scheme not listed, lets the transfer pick among those offered.
+  std::string proxyAuthScheme;
   std::size_t bodyLimit = 16 * 1024 * 1024;  ///< a longer body fails with HttpError::TooLarge
 };
 

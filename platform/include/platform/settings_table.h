@@ -26,4 +26,8 @@ VESK_SETTING(CONSUMER_KEY_STAGING, "", Runtime, "OAuth consumer key of the stagi
 VESK_SETTING(CONSUMER_SECRET_STAGING, "", Runtime, "OAuth consumer secret of the staging account service, enciphered")
 VESK_SETTING(PASS_PHRASE, "", Runtime, "Pass phrase that deciphers the consumer secrets")
 VESK_SETTING(FALLBACK_SECRET, "", Runtime, "Consumer secret used when the enciphered one cannot be deciphered")
+VESK_SETTING(DIRECTORY_URL, "https://directory.vesk.invalid", Runtime, "Scheme, host and port of the service directory the wizard library asks for service URLs")
+VESK_SETTING(DIRECTORY_SERVICES, "ENROL_SERVER_V1:enrolurl", Runtime, "Services the wizard library needs from the directory: id:keystem pairs separated by commas")
+VESK_SETTING(FALLBACK_HOST, "fallback.vesk.invalid", Runtime, "Host the wizard's connection test asks by HTTPS through a proxy when the test host cannot be reached")
+VESK_SETTING(REPORT_NAMESPACE_HOST, "schemas.vesk.invalid", Runtime, "Host part of the namespace name in the wizard library's error-report log")
 // clang-format on

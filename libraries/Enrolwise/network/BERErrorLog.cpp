@@ -1,0 +1,156 @@
+#include "network/BERErrorLog.h"
+
+#include "network/BERErrorRecord.h"
+#include "network/SystemFolders.h"
+
+#include <platform/named_lock.h>
+#include <platform/settings.h>
+
+#include <QDir>
+#include <QFile>
+#include <QMutex>
+#include <QMutexLocker>
+
+namespace vesk::enrolwise {
+namespace {
+
+const QLatin1String kLogFileName("EWBERReport.log");
+constexpr char kEndOfLine[] = "\r\n";
+
+QMutex& logMutex() {
+  static QMutex mutex;
+  return mutex;
+}
+
+QString reportNamespace() {
+  return QStringLiteral("http://%1/schemas/Technical/BackofficeErrorReportingV1.0")
+      .arg(QString::fromStdString(platform::setting(platform::Setting::REPORT_NAMESPACE_HOST)));
+}
+
+/// Appends one line: `tabs` tab characters, `text`, CR LF.
+void addLine(QByteArray& into, int tabs, const QString& text) {
+  into.append(QByteArray(tabs, '\t'));
+  into.append(text.toUtf8());
+  into.append(kEndOfLine);
+}
+
+void addElement(QByteArray& into, int tabs, const char* name, const QString& value) {
+  addLine(into, tabs,
+          QStringLiteral("<ber:%1>%2</ber:%1>").arg(QLatin1String(name), CBERErrorLog::xmlEscaped(value)));
+}
+
+/// Writes all of `bytes` at the current position; false on any shortfall.
+bool writeAll(QFile& file, const QByteArray& bytes) { return file.write(bytes) == bytes.size(); }
+
+}  // namespace
+
+QString CBERErrorLog::xmlEscaped(const QString& text) {
+  QString escaped = text;
+  escaped.replace(QLatin1Char('&'), QLatin1String("&amp;"));
+  escaped.replace(QLatin1Char('"'), QLatin1String("&quot;"));
+  escaped.replace(QLatin1Char('\''), QLatin1String("&apos;"));
+  escaped.replace(QLatin1Char('<'), QLatin1String("&lt;"));
+  escaped.replace(QLatin1Char('>'), QLatin1String("&gt;"));
+  return escaped;
+}
+
+QByteArray CBERErrorLog::header() {
+  const QString space = reportNamespace();
+  QByteArray bytes;
+  addLine(bytes, 0, QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"));
+  addLine(bytes, 0,
+          QStringLiteral("<ber:BERReports xsi:schemaLocation=\"%1 BackofficeErrorReporting-1.0.xsd\" "
+                         "xmlns:ber=\"%1\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">")
+              .arg(space));
+  return bytes;
+}
+
+QByteArray CBERErrorLog::closingLine() { return QByteArrayLiteral("</ber:BERReports>\r\n"); }
+
+QByteArray CBERErrorLog::recordLines(const CBERErrorRecord& record, const QDateTime& timestamp) {
+  QByteArray bytes;
+  addLine(bytes, 1, QStringLiteral("<ber:BERReport>"));
+  addElement(bytes, 2, "ReportTimestamp", timestamp.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")));
+  if (!record.productLine().isEmpty()) {
+    addLine(bytes, 2, QStringLiteral("<ber:ProductInfoType>"));
+    addElement(bytes, 3, "ProductLine", record.productLine());
+    addElement(bytes, 3, "Release", record.release());
+    addElement(bytes, 3, "Module", QStringLiteral("Enrol Wise"));
+    addElement(bytes, 3, "Language", record.language());
+    addLine(bytes, 2, QStringLiteral("</ber:ProductInfoType>"));
+  }
+  if (!record.serverUrl().isEmpty()) {
+    addLine(bytes, 2, QStringLiteral("<ber:ErrorInfoType>"));
+    addElement(bytes, 3, "ServerURL", record.serverUrl());
+    addElement(bytes, 3, "ErrorCode", record.errorCode());
+    addElement(bytes, 3, "ErrorMessage", record.errorMessage());
+    addLine(bytes, 2, QStringLiteral("</ber:ErrorInfoType>"));
+  }
+  if (!record.propertyName().isEmpty()) {
+    addLine(bytes, 2, QStringLiteral("<ber:PropertyInfoType>"));
+    addLine(bytes, 3, QStringLiteral("<ber:Property>"));
+    addElement(bytes, 4, "Name", record.propertyName());
+    addElement(bytes, 4, "Value", record.propertyValue());
+    addLine(bytes, 3, QStringLiteral("</ber:Property>"));
+    addLine(bytes, 2, QStringLiteral("</ber:PropertyInfoType>"));
+  }
+  addLine(bytes, 1, QStringLiteral("</ber:BERReport>"));
+  return bytes;
+}
+
+QString CBERErrorLog::errorReportFolder() {
+  static const QString folder = [] {
+    const QString system = systemSettingsFolder();
+    const QString chosen = QDir(system).exists() ? QDir(system).absolutePath() : QDir::currentPath();
+    return withTrailingSeparator(QDir::toNativeSeparators(chosen));
+  }();
+  return folder;
+}
+
+int CBERErrorLog::appendErrorReport(const CBERErrorRecord& record) {
+  return appendErrorReportTo(errorReportFolder() + kLogFileName, record, QDateTime::currentDateTime());
+}
+
+int CBERErrorLog::appendErrorReportTo(const QString& path, const CBERErrorRecord& record,
+                                      const QDateTime& timestamp) {
+  const QByteArray lines = recordLines(record, timestamp) + closingLine();
+  QMutexLocker inProcess(&logMutex());
+  // Other processes append to the same file: one append at a time, machine-wide.
+  const platform::NamedLockGuard acrossProcesses("EWBERReport:" + QDir(path).absolutePath().toStdString(),
+                                                 platform::LockScope::Machine, std::chrono::seconds(10));
+  if (!acrossProcesses.locked()) return NotWritten;
+
+  QFile file(path);
+  if (!file.open(QIODevice::ReadWrite)) return NotWritten;
+  const qint64 size = file.size();
+  const QByteArray closing = closingLine();
+  QByteArray bytes;
+  qint64 position = size;
+  if (size == 0) {
+    bytes = header() + lines;
+  } else {
+    file.seek(size - qMin<qint64>(size, closing.size()));
+    const QByteArray tail = file.read(closing.size());
+    if (tail == closing) {
+      position = size - closing.size();
+    } else if (!tail.endsWith('\n')) {
+      // An ending we did not write: keep every byte of it and start a new line.
+      bytes = kEndOfLine;
+    }
+    bytes += lines;
+  }
+  const bool written = file.seek(position) && writeAll(file, bytes) && file.flush();
+  if (!written) {
+    // Back to the file as it was, so that no half record stays behind.
+    file.resize(size);
+    if (position != size) {
+      file.seek(position);
+      writeAll(file, closing);
+    }
+    file.flush();
+  }
+  file.close();
+  return written ? Written : NotWritten;
+}
+
+}  // namespace vesk::enrolwise

@@ -1,0 +1,47 @@
+#pragma once
+// The XML error-report log "EWBERReport.log": records are appended in place,
+// the file always ends with the closing line of its root element.
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+
+namespace vesk::enrolwise {
+
+class CBERErrorRecord;
+
+class CBERErrorLog : public QObject {
+  Q_OBJECT
+
+ public:
+  enum Result { Written = 0, NotWritten = 1 };
+
+  /// Appends `record` to the log in the error-report folder. Thread-safe, and
+  /// safe against other processes appending at the same time (the file is
+  /// locked). Returns Written, or NotWritten when the file cannot be opened,
+  /// locked or written completely; a failed append leaves the earlier
+  /// records whole.
+  static int appendErrorReport(const CBERErrorRecord& record);
+
+  /// The log's folder with a trailing separator: the system-wide settings
+  /// folder when it exists, else the current folder. Computed once.
+  static QString errorReportFolder();
+
+  /// Appends to the log at `path` (the work of appendErrorReport).
+  static int appendErrorReportTo(const QString& path, const CBERErrorRecord& record,
+                                 const QDateTime& timestamp);
+
+  // The file format, as plain functions.
+
+  /// "&", quote, apostrophe, "<" and ">" as XML entities, "&" first.
+  static QString xmlEscaped(const QString& text);
+  /// Declaration line and root start tag, each ended by CR LF.
+  static QByteArray header();
+  /// The root's end tag and CR LF: the 19 bytes every complete log ends with.
+  static QByteArray closingLine();
+  /// The lines of one BERReport element, UTF-8, each ended by CR LF.
+  static QByteArray recordLines(const CBERErrorRecord& record, const QDateTime& timestamp);
+};
+
+}  // namespace vesk::enrolwise

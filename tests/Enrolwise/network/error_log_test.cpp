@@ -1,0 +1,182 @@
+// The error-report log: its exact format, appends that never damage earlier
+// records, and appends from several processes at once.
+#include "network/BERErrorLog.h"
+#include "network/BERErrorRecord.h"
+
+#include <platform/module.h>
+#include <testbench/testbench.h>
+
+#include <QDomDocument>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace vesk::enrolwise {
+namespace {
+
+using testbench::TestHome;
+
+const QDateTime kWhen(QDate(2026, 12, 18), QTime(1, 30, 5));
+
+QByteArray readAll(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QString logIn(const std::string& prefix) {
+  return QString::fromStdString((TestHome::makeTempDir(prefix) / "EWBERReport.log").string());
+}
+
+/// A record with every field set, with characters that need escaping.
+struct FullRecord : CBERErrorRecord {
+  FullRecord();
+};
+FullRecord::FullRecord() {
+  CBERErrorRecord& record = *this;
+  record.setProductInfo(QStringLiteral("Tax & Co"), QStringLiteral("de_DE"), QStringLiteral("11"),
+                        QStringLiteral("0"), QStringLiteral("19"), QLatin1Char('P'));
+  record.setError(QStringLiteral("https://h/a?b=1&c=2"), QStringLiteral("Timeout"), QStringLiteral("a < b"));
+  record.setProperty(QStringLiteral("/uri"), QStringLiteral("Grüße"));
+}
+
+TEST(ErrorRecord, ReleaseFormsAndClearingKeepsTheProduct) {
+  FullRecord record;
+  EXPECT_EQ(record.release(), QStringLiteral("11.0.19.P"));
+  record.setShortProductInfo(QStringLiteral("X"), QStringLiteral("11"), QStringLiteral("0"),
+                             QStringLiteral("en"));
+  EXPECT_EQ(record.release(), QStringLiteral("11.0"));
+  record.clearError();
+  EXPECT_TRUE(record.serverUrl().isEmpty() && record.errorCode().isEmpty() &&
+              record.errorMessage().isEmpty());
+  EXPECT_TRUE(record.propertyName().isEmpty() && record.propertyValue().isEmpty());
+  EXPECT_EQ(record.productLine(), QStringLiteral("X"));
+}
+
+TEST(ErrorLog, FirstAppendWritesTheWholeDocumentWithEveryValueEscapedOnce) {
+  const QString path = logIn("ber");
+  ASSERT_EQ(CBERErrorLog::appendErrorReportTo(path, FullRecord(), kWhen), CBERErrorLog::Written);
+  const QByteArray expected =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+      "<ber:BERReports xsi:schemaLocation=\"http://schemas.vesk.invalid/schemas/Technical/"
+      "BackofficeErrorReportingV1.0 BackofficeErrorReporting-1.0.xsd\" "
+      "xmlns:ber=\"http://schemas.vesk.invalid/schemas/Technical/BackofficeErrorReportingV1.0\" "
+      "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">\r\n"
+      "\t<ber:BERReport>\r\n"
+      "\t\t<ber:ReportTimestamp>2026-12-18T01:30:05</ber:ReportTimestamp>\r\n"
+      "\t\t<ber:ProductInfoType>\r\n"
+      "\t\t\t<ber:ProductLine>Tax &amp; Co</ber:ProductLine>\r\n"
+      "\t\t\t<ber:Release>11.0.19.P</ber:Release>\r\n"
+      "\t\t\t<ber:Module>Enrol Wise</ber:Module>\r\n"
+      "\t\t\t<ber:Language>de_DE</ber:Language>\r\n"
+      "\t\t</ber:ProductInfoType>\r\n"
+      "\t\t<ber:ErrorInfoType>\r\n"
+      "\t\t\t<ber:ServerURL>https://h/a?b=1&amp;c=2</ber:ServerURL>\r\n"
+      "\t\t\t<ber:ErrorCode>Timeout</ber:ErrorCode>\r\n"
+      "\t\t\t<ber:ErrorMessage>a &lt; b</ber:ErrorMessage>\r\n"
+      "\t\t</ber:ErrorInfoType>\r\n"
+      "\t\t<ber:PropertyInfoType>\r\n"
+      "\t\t\t<ber:Property>\r\n"
+      "\t\t\t\t<ber:Name>/uri</ber:Name>\r\n"
+      "\t\t\t\t<ber:Value>Gr\xc3\xbc\xc3\x9f"
+      "e</ber:Value>\r\n"
+      "\t\t\t</ber:Property>\r\n"
+      "\t\t</ber:PropertyInfoType>\r\n"
+      "\t</ber:BERReport>\r\n"
+      "</ber:BERReports>\r\n";
+  EXPECT_EQ(readAll(path).toStdString(), expected.toStdString());
+}
+
+TEST(ErrorLog, GroupsAppearOnlyWithTheirKeyField) {
+  struct Case {
+    const char* what;
+    CBERErrorRecord record;
+    bool product, error, property;
+  };
+  Case cases[3];
+  cases[0].what = "error code without server URL";
+  cases[0].record.setError(QString(), QStringLiteral("code"), QStringLiteral("message"));
+  cases[0].product = cases[0].error = cases[0].property = false;
+  cases[1].what = "property value without name";
+  cases[1].record.setProperty(QString(), QStringLiteral("value"));
+  cases[1].record.setShortProductInfo(QStringLiteral("P"), QStringLiteral("1"), QStringLiteral("2"),
+                                      QStringLiteral("en"));
+  cases[1].product = true;
+  cases[1].error = cases[1].property = false;
+  cases[2].what = "everything";
+  cases[2].record.setProductInfo(QStringLiteral("P"), QStringLiteral("en"), QStringLiteral("1"),
+                                 QStringLiteral("2"), QStringLiteral("3"), QLatin1Char('R'));
+  cases[2].record.setError(QStringLiteral("u"), QString(), QString());
+  cases[2].record.setProperty(QStringLiteral("n"), QString());
+  cases[2].product = cases[2].error = cases[2].property = true;
+  for (const Case& c : cases) {
+    const QByteArray lines = CBERErrorLog::recordLines(c.record, kWhen);
+    EXPECT_EQ(lines.contains("ProductInfoType"), c.product) << c.what;
+    EXPECT_EQ(lines.contains("ErrorInfoType"), c.error) << c.what;
+    EXPECT_EQ(lines.contains("PropertyInfoType"), c.property) << c.what;
+  }
+}
+
+TEST(ErrorLog, LaterAppendsReplaceOnlyTheClosingLine) {
+  const QString path = logIn("ber");
+  ASSERT_EQ(CBERErrorLog::appendErrorReportTo(path, FullRecord(), kWhen), 0);
+  ASSERT_EQ(CBERErrorLog::appendErrorReportTo(path, FullRecord(), kWhen), 0);
+  const QByteArray bytes = readAll(path);
+  EXPECT_EQ(bytes.count("</ber:BERReports>"), 1);
+  EXPECT_EQ(bytes.count("<ber:BERReport>"), 2);
+  EXPECT_TRUE(bytes.endsWith(CBERErrorLog::closingLine()));
+  QDomDocument document;
+  EXPECT_TRUE(document.setContent(bytes));
+}
+
+TEST(ErrorLog, AFileWithAnotherEndingKeepsEveryByte) {
+  for (const QByteArray& old :
+       {QByteArray("short"), QByteArray("<ber:BERReports>\r\n\t<ber:BERReport>cut off in the mid")}) {
+    const QString path = logIn("ber");
+    testbench::writeFile(path.toStdString(), old.toStdString());
+    ASSERT_EQ(CBERErrorLog::appendErrorReportTo(path, FullRecord(), kWhen), 0);
+    const QByteArray bytes = readAll(path);
+    EXPECT_TRUE(bytes.startsWith(old + "\r\n")) << old.toStdString();
+    EXPECT_TRUE(bytes.endsWith(CBERErrorLog::closingLine()));
+  }
+}
+
+TEST(ErrorLog, AFileThatCannotBeWrittenAnswersNotWritten) {
+  const QString path = logIn("ber");
+  testbench::writeFile(path.toStdString(), "");
+  testbench::makeReadOnly(path.toStdString());
+  EXPECT_EQ(CBERErrorLog::appendErrorReportTo(path, FullRecord(), kWhen), CBERErrorLog::NotWritten);
+  EXPECT_EQ(readAll(path), QByteArray());
+}
+
+// Runs only in the child processes of AppendsFromSeveralProcessesInterleaveNoRecord.
+TEST(ErrorLog, DISABLED_AppendHelper) {
+  const char* path = std::getenv("VESK_TEST_APPEND_TO");
+  ASSERT_NE(path, nullptr);
+  for (int i = 0; i < 40; ++i) {
+    ASSERT_EQ(CBERErrorLog::appendErrorReportTo(QString::fromLocal8Bit(path), FullRecord(), kWhen), 0);
+  }
+}
+
+TEST(ErrorLog, AppendsFromSeveralProcessesInterleaveNoRecord) {
+  const QString path = logIn("ber");
+  std::vector<std::unique_ptr<testbench::ChildProcess>> children;
+  testbench::ChildProcess::Options options;
+  options.environment["VESK_TEST_APPEND_TO"] = path.toStdString();
+  for (int i = 0; i < 4; ++i) {
+    children.push_back(std::make_unique<testbench::ChildProcess>(
+        std::vector<std::string>{platform::currentModulePath().string(), "--gtest_also_run_disabled_tests",
+                                 "--gtest_filter=ErrorLog.DISABLED_AppendHelper"},
+        options));
+  }
+  for (auto& child : children) EXPECT_EQ(child->wait(testbench::Milliseconds(60000)), 0);
+  const QByteArray bytes = readAll(path);
+  EXPECT_EQ(bytes.count("<ber:BERReport>"), 160);
+  EXPECT_EQ(bytes.count("</ber:BERReports>"), 1);
+  QDomDocument document;
+  EXPECT_TRUE(document.setContent(bytes));
+}
+
+}  // namespace
+}  // namespace vesk::enrolwise
