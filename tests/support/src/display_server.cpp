@@ -39,6 +39,24 @@ DisplayServer::DisplayServer() {
       },
       Milliseconds(15000), Milliseconds(50));
   if (!managed) throw std::runtime_error("openbox did not start; see " + wmOptions.stderrFile);
+  // openbox announces itself before it manages new windows: a window mapped in
+  // between would stay unframed. Wait until a probe window of our own is framed.
+  if (!waitForManagedProbe(folder))
+    throw std::runtime_error("openbox does not manage windows; see " + wmOptions.stderrFile);
+}
+
+bool DisplayServer::waitForManagedProbe(const std::filesystem::path& folder) {
+  const std::string title = "vesk-display-probe";
+  ChildProcess::Options options;
+  options.stderrFile = (folder / "probe.log").string();
+  options.stdoutFile = options.stderrFile;
+  ChildProcess probe({"xmessage", "-title", title, "-name", title, "ready"}, options);
+  return waitUntil(
+      [&] {
+        auto result = runProgram({"xprop", "-name", title, "_NET_FRAME_EXTENTS"}, Milliseconds(5000));
+        return result.succeeded() && result.out.find(" = ") != std::string::npos;
+      },
+      Milliseconds(15000), Milliseconds(25));
 }
 
 DisplayServer::~DisplayServer() {

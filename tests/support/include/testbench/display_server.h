@@ -13,7 +13,7 @@ class DisplayServer {
  public:
   /// Starts Xvfb on a free display (1280x1024x24, -noreset, local clients
   /// only) and openbox, sets DISPLAY for this process and its children, and
-  /// blocks until the window manager runs. Throws std::runtime_error otherwise.
+  /// blocks until the window manager frames new windows. Throws std::runtime_error otherwise.
   DisplayServer();
   /// Stops both and restores the previous DISPLAY.
   ~DisplayServer();
@@ -26,6 +26,8 @@ class DisplayServer {
   bool screenshot(const std::filesystem::path& path) const;
 
  private:
+  static bool waitForManagedProbe(const std::filesystem::path& folder);
+
   std::string display_;
   std::string previous_;
   bool hadPrevious_ = false;
