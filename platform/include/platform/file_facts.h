@@ -1,0 +1,49 @@
+#pragma once
+// Facts about open files and positioning of open streams, for writers of file
+// formats that record them (sizes, times, permissions).
+//
+// Thread-safe; no call throws; each blocks only for the one system call it makes.
+
+#include <cstdint>
+#include <cstdio>
+#include <ctime>
+#include <optional>
+
+namespace vesk::platform {
+
+struct FileFacts {
+  bool regular = false;  ///< a plain file (not a folder, pipe, device, ...)
+  bool folder = false;
+  bool readOnly = false;        ///< the owner may not write it
+  std::uint64_t size = 0;       ///< bytes, for a regular file
+  std::int64_t modified = 0;    ///< last modification, seconds since 1970-01-01 UTC
+  std::int64_t accessed = 0;    ///< last access, seconds since 1970-01-01 UTC
+  std::int64_t created = 0;     ///< birth time where the file system keeps it, else the last status change
+  std::int64_t modifiedNs = 0;  ///< nanoseconds within `modified`, to tell rewrites apart
+};
+
+/// The facts of the file open as `file`; nothing when the system cannot say.
+std::optional<FileFacts> streamFacts(std::FILE* file);
+
+/// The facts of the file at `path`, following symbolic links; nothing when it does not exist.
+std::optional<FileFacts> fileFacts(const char* path);
+
+/// The current position of `file` in bytes, or -1 when the stream cannot be
+/// positioned (a pipe, a socket, a terminal).
+std::int64_t streamPosition(std::FILE* file);
+
+/// Moves `file` to `position` bytes from its start; false when it cannot.
+bool setStreamPosition(std::FILE* file, std::int64_t position);
+
+/// Opens `path` for reading as bytes, not inherited by child programs; nullptr on failure.
+std::FILE* openForReading(const char* path);
+
+/// Creates (or empties) `path` for writing as bytes, not inherited by child programs,
+/// readable and writable by the user alone; nullptr on failure.
+std::FILE* createForWriting(const char* path);
+
+/// `seconds` since 1970 as local time and as UTC (thread-safe forms of the C calls).
+std::tm localTimeOf(std::time_t seconds);
+std::tm utcTimeOf(std::time_t seconds);
+
+}  // namespace vesk::platform

@@ -1,0 +1,79 @@
+#include <platform/file_facts.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+
+namespace vesk::platform {
+namespace {
+
+FileFacts factsOf(const struct statx& info) {
+  FileFacts facts;
+  facts.regular = S_ISREG(info.stx_mode);
+  facts.folder = S_ISDIR(info.stx_mode);
+  facts.readOnly = (info.stx_mode & S_IWUSR) == 0;
+  facts.size = facts.regular ? info.stx_size : 0;
+  facts.modified = info.stx_mtime.tv_sec;
+  facts.modifiedNs = info.stx_mtime.tv_nsec;
+  facts.accessed = info.stx_atime.tv_sec;
+  facts.created = (info.stx_mask & STATX_BTIME) ? info.stx_btime.tv_sec : info.stx_ctime.tv_sec;
+  return facts;
+}
+
+constexpr unsigned kWanted =
+    STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_MTIME | STATX_ATIME | STATX_CTIME | STATX_BTIME;
+
+}  // namespace
+
+std::optional<FileFacts> streamFacts(std::FILE* file) {
+  if (!file) return std::nullopt;
+  struct statx info {};
+  if (::statx(::fileno(file), "", AT_EMPTY_PATH, kWanted, &info) != 0) return std::nullopt;
+  return factsOf(info);
+}
+
+std::optional<FileFacts> fileFacts(const char* path) {
+  if (!path || !*path) return std::nullopt;
+  struct statx info {};
+  if (::statx(AT_FDCWD, path, 0, kWanted, &info) != 0) return std::nullopt;
+  return factsOf(info);
+}
+
+std::int64_t streamPosition(std::FILE* file) {
+  if (!file) return -1;
+  // A stream over a pipe reports its buffered count as a position; ask the descriptor.
+  if (::lseek(::fileno(file), 0, SEEK_CUR) < 0) return -1;
+  off_t position = ::ftello(file);
+  return position < 0 ? -1 : static_cast<std::int64_t>(position);
+}
+
+bool setStreamPosition(std::FILE* file, std::int64_t position) {
+  return file && position >= 0 && ::fseeko(file, static_cast<off_t>(position), SEEK_SET) == 0;
+}
+
+std::FILE* openForReading(const char* path) { return path ? std::fopen(path, "rbe") : nullptr; }
+
+std::FILE* createForWriting(const char* path) {
+  if (!path) return nullptr;
+  int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) return nullptr;
+  std::FILE* file = ::fdopen(fd, "wb");
+  if (!file) ::close(fd);
+  return file;
+}
+
+std::tm localTimeOf(std::time_t seconds) {
+  std::tm result{};
+  ::localtime_r(&seconds, &result);
+  return result;
+}
+
+std::tm utcTimeOf(std::time_t seconds) {
+  std::tm result{};
+  ::gmtime_r(&seconds, &result);
+  return result;
+}
+
+}  // namespace vesk::platform
