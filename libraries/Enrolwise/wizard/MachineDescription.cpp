@@ -1,0 +1,117 @@
+// The machine description of the wizard data object and its diagnostics files.
+#include "wizard/MachineDescription.h"
+
+#include <QFile>
+#include <QLocale>
+#include <QTextStream>
+
+#include "platform/identity.h"
+#include "wizard/InternalData.h"
+#include "wizard/WizardConstants.h"
+#include "wizard/WizardData.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <cpuid.h>
+#endif
+
+namespace vesk::enrolwise {
+
+namespace {
+
+QString processorBrand() {
+#if defined(__x86_64__) || defined(__i386__)
+  unsigned int regs[4] = {};
+  const unsigned int highest = __get_cpuid_max(0x80000000u, nullptr);
+  char text[49] = {};
+  if (highest >= 0x80000004u) {
+    for (unsigned int leaf = 0; leaf < 3; ++leaf) {
+      __get_cpuid(0x80000002u + leaf, &regs[0], &regs[1], &regs[2], &regs[3]);
+      memcpy(text + leaf * 16, regs, 16);
+    }
+  } else if (__get_cpuid(0, &regs[0], &regs[1], &regs[2], &regs[3])) {
+    memcpy(text, &regs[1], 4);
+    memcpy(text + 4, &regs[3], 4);
+    memcpy(text + 8, &regs[2], 4);
+  }
+  return QString::fromLatin1(text).trimmed();
+#else
+  return QString();
+#endif
+}
+
+QString windowsName(const platform::SystemVersion& v) {
+  if (v.major == 4) return QStringLiteral("Windows NT");
+  if (v.major == 5 && v.minor == 0) return QStringLiteral("Windows 2000");
+  if (v.major == 5 && v.minor == 1) return QStringLiteral("Windows XP");
+  if (v.major == 6 && v.minor == 0) return QStringLiteral("Windows Vista");
+  if (v.major == 6 && v.minor == 1) return QStringLiteral("Windows 7");
+  return QString();
+}
+
+// Writes 0xFF 0xFE and the text as UTF-16 little-endian, replacing the file.
+int writeUtf16File(const QString& path, const QString& text) {
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return 1;
+  QTextStream stream(&file);
+  stream.setCodec("UTF-16LE");
+  file.write("\xFF\xFE", 2);
+  stream << text;
+  stream.flush();
+  return 0;
+}
+
+}  // namespace
+
+QString architectureText(const platform::SystemVersion& version) {
+  const std::string& m = version.machine;
+  if (m == "x86_64" || m == "amd64" || m == "aarch64") return QStringLiteral(" x64");
+  if (m == "i386" || m == "i486" || m == "i586" || m == "i686") return QStringLiteral(" x86");
+  return WizardConstants::Undetermined;
+}
+
+QString operatingSystemName(const platform::SystemVersion& version) {
+  QString name;
+  if (version.productName.rfind("Windows", 0) == 0) name = windowsName(version);
+  if (name.isEmpty()) name = QString::fromStdString(version.prettyName);
+  if (name.isEmpty()) name = QString::fromStdString(version.productName);
+  if (name.isEmpty()) return WizardConstants::Undetermined;
+  const QString architecture = architectureText(version);
+  if (architecture != QLatin1String(" x86") && architecture != WizardConstants::Undetermined)
+    name += architecture;
+  return name + WizardConstants::EditionSuffix;
+}
+
+void CWizardData::getOSDescription() {
+  getComputerName();
+  const platform::SystemVersion version = platform::systemVersion();
+  if (version.productName.empty() && version.kernel.empty()) {
+    mOsName = mOsVersion = mProcessorName = WizardConstants::Undetermined;
+    return;
+  }
+  mOsVersion = QStringLiteral("%1.%2.%3").arg(version.major).arg(version.minor).arg(version.build);
+  mProcessorName = processorBrand();
+  if (mProcessorName.isEmpty()) mProcessorName = WizardConstants::Undetermined;
+  mOsName = operatingSystemName(version);
+}
+
+void CWizardData::getComputerName() {
+  const std::string name = platform::computerName();
+  if (!name.empty()) mComputerName = QString::fromStdString(name);
+}
+
+int CWizardData::writeDebugPage(const QString& pageText) {
+  const QString folder = internalData ? internalData->dataFolder() : QString();
+  return writeUtf16File(folder + WizardConstants::DebugPage, pageText);
+}
+
+int CWizardData::writeBenchmarkLine(int milliseconds, const QDateTime& when) {
+  const QString folder = internalData ? internalData->dataFolder() : QString();
+  const QLocale system = QLocale::system();
+  const QString line = QStringLiteral("%1 %2\t\t%3ms\r\n")
+                           .arg(system.toString(when.date(), QLocale::ShortFormat),
+                                system.toString(when.time(), QLocale::ShortFormat))
+                           .arg(milliseconds);
+  return writeUtf16File(folder + WizardConstants::BenchmarkLog, line);
+}
+
+}  // namespace vesk::enrolwise

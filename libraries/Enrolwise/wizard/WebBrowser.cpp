@@ -1,0 +1,220 @@
+#include "wizard/WebBrowser.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QAuthenticator>
+#include <QNetworkReply>
+#include <QPointer>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QRegExp>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWebFrame>
+
+#include "platform/mail.h"
+#include "wizard/ProxyAuthentication.h"
+#include "wizard/WebContentController.h"
+
+namespace vesk::enrolwise {
+
+CBrowserWidget::~CBrowserWidget() = default;
+
+void CBrowserWidget::confirmWindow(const QString&) {}
+
+void CBrowserWidget::hideScrollBars(bool) {}
+
+CWizardWebPage::CWizardWebPage(CWinBrowserWidget* owner) : QWebPage(owner), mOwner(owner) {}
+
+bool CWizardWebPage::acceptNavigationRequest(QWebFrame* frame, const QNetworkRequest& request,
+                                             NavigationType) {
+  // Frames navigate on their own; the wizard follows its main page only.
+  if (frame && frame != mainFrame()) return true;
+  return mOwner->beforeNavigate(request.url());
+}
+
+bool CWizardWebPage::supportsExtension(Extension extension) const { return extension == ErrorPageExtension; }
+
+bool CWizardWebPage::extension(Extension extension, const ExtensionOption* option, ExtensionReturn*) {
+  if (extension != ErrorPageExtension) return false;
+  const auto* error = static_cast<const ErrorPageExtensionOption*>(option);
+  if (error->frame != mainFrame()) return false;
+  if (error->domain == QtNetwork && error->error == QNetworkReply::OperationCanceledError) return false;
+  mOwner->mainLoadFailed(error->url, error->domain == Http ? error->error : -qAbs(error->error));
+  return false;
+}
+
+CWinBrowserWidget::CWinBrowserWidget() {
+  mpAxBrowser = new CWinWebBrowserControl(this);
+  mpAxBrowser->setObjectName(QStringLiteral("mpAxBrowser"));
+  mpAxBrowser->setPage(new CWizardWebPage(this));
+  mpBrowserLayout = new QVBoxLayout(this);
+  mpBrowserLayout->setContentsMargins(0, 0, 0, 0);
+  mpBrowserLayout->setSpacing(0);
+  mpBrowserLayout->addWidget(mpAxBrowser);
+  adoptManager(mpAxBrowser->page()->networkAccessManager());
+  connect(mpAxBrowser->page()->mainFrame(), &QWebFrame::loadFinished, this,
+          &CWinBrowserWidget::slotDocumentComplete);
+}
+
+CWinBrowserWidget::~CWinBrowserWidget() = default;
+
+void CWinBrowserWidget::setNetworkAccessManager(QNetworkAccessManager* manager) {
+  mpAxBrowser->page()->setNetworkAccessManager(manager);
+  manager->setParent(this);
+  adoptManager(manager);
+}
+
+void CWinBrowserWidget::adoptManager(QNetworkAccessManager* manager) {
+  connect(manager, &QNetworkAccessManager::finished, this, &CWinBrowserWidget::slotReplyFinished,
+          Qt::UniqueConnection);
+  connect(manager, &QNetworkAccessManager::proxyAuthenticationRequired, this,
+          [this](const QNetworkProxy& proxy, QAuthenticator* authenticator) {
+            answerProxyChallenge(mpAuthenticationService, proxy, authenticator, mAnsweredProxies);
+          });
+  // Web servers that ask for credentials are never answered with the proxy's.
+}
+
+void CWinBrowserWidget::navigate(QString url) {
+  // Deferred: a handler or the window may call this from inside the browser's
+  // own event, which must not be entered again before it has returned.
+  QPointer<CWinWebBrowserControl> view = mpAxBrowser;
+  QTimer::singleShot(0, this, [view, url] {
+    if (view) view->load(QUrl(url, QUrl::TolerantMode));
+  });
+}
+
+void CWinBrowserWidget::refresh() { mpAxBrowser->reload(); }
+
+IContentController* CWinBrowserWidget::createContentController() {
+  return new CWinContentController(mpAxBrowser->page()->mainFrame());
+}
+
+bool CWinBrowserWidget::print() {
+  QWebFrame* frame = mpAxBrowser->page()->mainFrame();
+  if (!frame || frame->url().isEmpty()) return false;
+  QPrinter printer;
+  QPrintDialog dialog(&printer, this);
+  if (dialog.exec() != QDialog::Accepted) return false;
+  frame->print(&printer);
+  return true;
+}
+
+int mailTextCheck(const QString& to, const QString& subject, const QString& body, const QString& attachment) {
+  const QRegExp wide(QStringLiteral("[\\x0100-\\xffff]"));
+  int result = 0;
+  if (wide.indexIn(to) != -1) result = 1010;
+  if (wide.indexIn(subject) != -1) result = 1011;
+  if (wide.indexIn(body) != -1) result = 1012;
+  if (wide.indexIn(attachment) != -1) result = 1013;
+  return result;
+}
+
+QByteArray mailField(const QString& text, int width) {
+  QByteArray bytes = text.toUtf8();
+  if (bytes.size() <= width - 1) return bytes;
+  int cut = width - 1;
+  // Back off continuation bytes so that no character is split.
+  while (cut > 0 && (static_cast<unsigned char>(bytes[cut]) & 0xC0) == 0x80) --cut;
+  bytes.truncate(cut);
+  return bytes;
+}
+
+int CWinBrowserWidget::sendMail(const QString& to, const QString& subject, const QString& body,
+                                const QString& attachment) {
+  if (const int refused = mailTextCheck(to, subject, body, attachment)) return refused;
+  platform::Mail mail;
+  mail.to.push_back(mailField(to, 128).toStdString());
+  mail.subject = mailField(subject, 512).toStdString();
+  mail.body = mailField(body, 4096).toStdString();
+  if (!attachment.isEmpty()) {
+    // A bare file name names no file to attach, as the attachment error says.
+    if (!attachment.contains(QLatin1Char('/'))) return 11;
+    mail.attachments.push_back(mailField(attachment, 260).toStdString());
+  }
+  return platform::handToMailProgram(mail) ? 0 : 1000;
+}
+
+void CWinBrowserWidget::resize(int width, int height) { mpAxBrowser->resize(width, height); }
+
+void CWinBrowserWidget::confirmWindow(const QString& title) {
+  const QString wanted = title.left(259);
+  for (QWidget* window : QApplication::topLevelWidgets()) {
+    if (!window->isVisible() || window->windowTitle() != wanted) continue;
+    for (QAbstractButton* button : window->findChildren<QAbstractButton*>()) {
+      if (button->text() != QLatin1String("&Yes")) continue;
+      window->activateWindow();
+      button->setFocus();
+      button->click();
+      return;
+    }
+  }
+}
+
+void CWinBrowserWidget::hideScrollBars(bool hide) { mHideScrollBars = hide; }
+
+bool CWinBrowserWidget::beforeNavigate(const QUrl& url) {
+  if (!mAuthenticationOffered) {
+    mpAuthenticationService = authenticationServiceToOffer();
+    mAuthenticationOffered = true;
+  }
+  bool cancel = false;
+  emit sigBeforeNavigate2(url.toString(QUrl::FullyEncoded), cancel);
+  if (cancel) return false;
+  mExpectDocumentReply = true;
+  mDocumentReply = nullptr;
+  mLoadUrl = url;
+  mLoadFailed = false;
+  mLoadStatus = 0;
+  return true;
+}
+
+void CWinBrowserWidget::mainLoadFailed(const QUrl& url, int status) {
+  if (mLoadFailed) return;
+  mLoadFailed = true;
+  mLoadUrl = url;
+  mLoadStatus = status;
+}
+
+void CWinBrowserWidget::slotReplyFinished(QNetworkReply* reply) {
+  QWebFrame* main = mpAxBrowser->page()->mainFrame();
+  if (reply->request().originatingObject() != main) return;
+  if (!mDocumentReply) {
+    if (!mExpectDocumentReply) return;
+    mExpectDocumentReply = false;
+    mDocumentReply = reply;
+  } else if (mDocumentReply != reply) {
+    return;
+  }
+  const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+  if (status >= 300 && status < 400 &&
+      reply->attribute(QNetworkRequest::RedirectionTargetAttribute).isValid()) {
+    // The engine follows the redirection with a new request for the document.
+    mDocumentReply = nullptr;
+    mExpectDocumentReply = true;
+    return;
+  }
+  if (status >= 400)
+    mainLoadFailed(reply->url(), status);
+  else if (reply->error() != QNetworkReply::NoError &&
+           reply->error() != QNetworkReply::OperationCanceledError)
+    mainLoadFailed(reply->url(), -int(reply->error()));
+}
+
+void CWinBrowserWidget::slotDocumentComplete(bool ok) {
+  QWebFrame* main = mpAxBrowser->page()->mainFrame();
+  if (mLoadFailed) {
+    mLoadFailed = false;
+    bool cancel = false;
+    emit sigNavigateError(mLoadUrl.toString(QUrl::FullyEncoded), mLoadStatus, cancel);
+    return;
+  }
+  if (!ok) return;
+  if (mHideScrollBars) {
+    main->setScrollBarPolicy(Qt::Vertical, Qt::ScrollBarAlwaysOff);
+    main->setScrollBarPolicy(Qt::Horizontal, Qt::ScrollBarAlwaysOff);
+  }
+  emit sigDocumentComplete(main->url().toString(QUrl::FullyEncoded));
+}
+
+}  // namespace vesk::enrolwise

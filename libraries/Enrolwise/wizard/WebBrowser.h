@@ -1,0 +1,96 @@
+#pragma once
+// The browser widget on the embedded web engine: pages, their events, the
+// document access and the network manager whose proxy challenges it answers.
+
+#include <Enrolwise/BrowserWidget.h>
+
+#include <QNetworkAccessManager>
+#include <QPointer>
+#include <QSet>
+#include <QUrl>
+#include <QWebPage>
+#include <QWebView>
+
+class QVBoxLayout;
+
+namespace vesk::enrolwise {
+
+class CWinBrowserWidget;
+class ISiteServiceProvider;
+
+/// The page of the embedded view: turns navigation requests and failed loads
+/// into the widget's events.
+class CWizardWebPage : public QWebPage {
+  Q_OBJECT
+ public:
+  explicit CWizardWebPage(CWinBrowserWidget* owner);
+  bool supportsExtension(Extension extension) const override;
+  bool extension(Extension extension, const ExtensionOption* option, ExtensionReturn* output) override;
+
+ protected:
+  bool acceptNavigationRequest(QWebFrame* frame, const QNetworkRequest& request,
+                               NavigationType type) override;
+
+ private:
+  CWinBrowserWidget* mOwner;
+};
+
+/// The hosted view.
+class CWinWebBrowserControl : public QWebView {
+ public:
+  explicit CWinWebBrowserControl(QWidget* parent) : QWebView(parent) {}
+};
+
+class CWinBrowserWidget : public CBrowserWidget {
+  Q_OBJECT
+ public:
+  CWinBrowserWidget();
+  ~CWinBrowserWidget() override;
+
+  void navigate(QString url) override;
+  void refresh() override;
+  IContentController* createContentController() override;
+  bool print() override;
+  int sendMail(const QString& to, const QString& subject, const QString& body,
+               const QString& attachment) override;
+  void resize(int width, int height) override;
+  void confirmWindow(const QString& title) override;
+  void hideScrollBars(bool hide) override;
+
+  /// Replaces the network manager of the pages (the widget takes ownership).
+  void setNetworkAccessManager(QNetworkAccessManager* manager);
+  CWinWebBrowserControl* view() const { return mpAxBrowser; }
+
+  // From the page.
+  bool beforeNavigate(const QUrl& url);
+  void mainLoadFailed(const QUrl& url, int status);
+
+ private slots:
+  void slotDocumentComplete(bool ok);
+  void slotReplyFinished(QNetworkReply* reply);
+
+ private:
+  void adoptManager(QNetworkAccessManager* manager);
+
+  CWinWebBrowserControl* mpAxBrowser = nullptr;
+  QVBoxLayout* mpBrowserLayout = nullptr;
+  bool mHideScrollBars = false;
+  bool mAuthenticationOffered = false;
+  ISiteServiceProvider* mpAuthenticationService = nullptr;
+  QSet<QString> mAnsweredProxies;
+  // The document request of the main frame's current load and how it ended.
+  bool mExpectDocumentReply = false;
+  QPointer<QNetworkReply> mDocumentReply;
+  QUrl mLoadUrl;
+  bool mLoadFailed = false;
+  int mLoadStatus = 0;
+};
+
+/// Result of sendMail's test of its texts: 0, or 1010 to 1013 for the last of
+/// to, subject, body and attachment that holds a character above U+00FF.
+int mailTextCheck(const QString& to, const QString& subject, const QString& body, const QString& attachment);
+/// The UTF-8 form of `text` cut to fit a field of `width` bytes with its
+/// terminating zero, never inside a character.
+QByteArray mailField(const QString& text, int width);
+
+}  // namespace vesk::enrolwise

@@ -1,0 +1,152 @@
+// The wizard data object's folders and files, and the internal data store.
+#include <gtest/gtest.h>
+
+#include "qt_print.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTime>
+
+#include "testbench/environment.h"
+#include "wizard/InternalData.h"
+#include "wizard/MachineDescription.h"
+#include "wizard/WizardData.h"
+
+using namespace vesk::enrolwise;
+
+namespace {
+
+QString tempFolder(const char* prefix) {
+  return QString::fromStdString(vesk::testbench::TestHome::makeTempDir(prefix).string());
+}
+
+}  // namespace
+
+TEST(Locale, EmptyGivesEnglishAndTheFolderUsesHyphens) {
+  CWizardData data;
+  data.setLocale(QString());
+  EXPECT_EQ(data.locale(), QStringLiteral("en_US"));
+  EXPECT_EQ(data.localeFolder(), QStringLiteral("en-US"));
+  data.setLocale(QStringLiteral("pt_BR"));
+  EXPECT_EQ(data.localeFolder(), QStringLiteral("pt-BR"));
+  data.reset();
+  EXPECT_EQ(data.locale(), QStringLiteral("en_US"));
+}
+
+TEST(ResourceLocation, FallsBackToEnglishBesideAMissingLocaleFolder) {
+  const QString root = tempFolder("pages");
+  QDir(root).mkpath(QStringLiteral("de-DE/Webdepot"));
+  CWizardData data;
+  data.setLocale(QStringLiteral("de_DE"));
+  data.setResourceLocation(root + QStringLiteral("/de-DE/"));
+  EXPECT_EQ(data.resourceLocation(), root + QStringLiteral("/de-DE"));
+  EXPECT_EQ(data.locale(), QStringLiteral("de_DE"));
+
+  data.setLocale(QStringLiteral("fr_FR"));
+  data.setResourceLocation(root + QStringLiteral("/fr-FR/"));
+  EXPECT_EQ(data.resourceLocation(), root + QStringLiteral("/en-US"));
+  EXPECT_EQ(data.locale(), QStringLiteral("en_US"));
+}
+
+TEST(LoadXmlFile, TellsSizeReadabilityAndSyntax) {
+  const QString folder = tempFolder("xml");
+  const auto write = [&](const char* name, const QByteArray& bytes) {
+    QFile file(folder + QLatin1Char('/') + QLatin1String(name));
+    file.open(QIODevice::WriteOnly);
+    file.write(bytes);
+    return file.fileName();
+  };
+  QByteArray exact = "<a>";
+  exact += QByteArray(204800 - 7, 'x');
+  exact += "</a>";
+  EXPECT_EQ(CWizardData::loadXmlFile(write("exact.xml", exact)), 0);
+  EXPECT_EQ(CWizardData::loadXmlFile(write("long.xml", exact + " ")), 3);
+  EXPECT_EQ(CWizardData::loadXmlFile(write("bad.xml", "<a><b></a>")), 2);
+  EXPECT_EQ(CWizardData::loadXmlFile(folder + QStringLiteral("/missing.xml")), 1);
+}
+
+TEST(ProductResourceValues, OnlyIndexesZeroAndOne) {
+  CWizardData data;
+  data.setProductResourceValue(0, QStringLiteral("a"));
+  data.setProductResourceValue(2, QStringLiteral("c"));
+  EXPECT_EQ(data.productResourceValue(0), QStringLiteral("a"));
+  EXPECT_EQ(data.productResourceValue(2), QString());
+}
+
+TEST(OperatingSystemName, UsesTheKnownNameElseThePlatformsOwn) {
+  vesk::platform::SystemVersion seven;
+  seven.productName = "Windows";
+  seven.major = 6;
+  seven.minor = 1;
+  seven.machine = "x86_64";
+  EXPECT_EQ(operatingSystemName(seven), QStringLiteral("Windows 7 x64 Edition"));
+  vesk::platform::SystemVersion debian;
+  debian.productName = "Debian GNU/Linux";
+  debian.prettyName = "Debian GNU/Linux 12 (bookworm)";
+  debian.machine = "i686";
+  EXPECT_EQ(operatingSystemName(debian), QStringLiteral("Debian GNU/Linux 12 (bookworm) Edition"));
+  EXPECT_EQ(operatingSystemName({}), QStringLiteral("Undetermined"));
+}
+
+TEST(InternalData, ConnectTimeoutIsSecondsAsMilliseconds) {
+  CInternalData data;
+  struct Case {
+    const char* text;
+    int ms;
+  } cases[] = {{"-30", 30000}, {"45", 45000}, {"abc", 0}, {"", 0}};
+  for (const auto& c : cases) {
+    data.setConnectTimeout(QString::fromLatin1(c.text));
+    EXPECT_EQ(data.connectTimeout(), c.ms) << c.text;
+    EXPECT_EQ(data.hasConnectTimeout(), c.ms != 0) << c.text;
+  }
+}
+
+TEST(InternalData, DataFolderHasOneTrailingSeparator) {
+  CInternalData data;
+  data.setDataFolder(QStringLiteral("/var/x/"));
+  EXPECT_EQ(data.dataFolder(), QStringLiteral("/var/x/"));
+  data.setDataFolder(QStringLiteral("/var/x"));
+  EXPECT_EQ(data.dataFolder(), QStringLiteral("/var/x/"));
+}
+
+TEST(InternalData, BenchmarkLogsOneLineOnlyForAMeasurement) {
+  const QString folder = tempFolder("bench");
+  CInternalData data;
+  data.setDataFolder(folder);
+  data.setBenchmarkEnabled(true);
+  data.logBenchmark();
+  EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/EWEregBenchmark.txt")));
+  data.startTiming();
+  data.stopTiming();
+  data.logBenchmark();
+  EXPECT_EQ(data.timingStart(), QTime(0, 0));
+  QFile log(folder + QStringLiteral("/EWEregBenchmark.txt"));
+  ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+  const QByteArray text = log.readAll();
+  EXPECT_EQ(text.count('\n'), 1);
+  EXPECT_TRUE(text.contains("\t\t")) << text.toStdString();
+  EXPECT_TRUE(text.contains("ms")) << text.toStdString();
+}
+
+TEST(InternalData, UnwritableDataFolderSwitchesTheLogsOff) {
+  CInternalData data;
+  data.setDataFolder(QStringLiteral("/nonexistent/folder"));
+  data.setBenchmarkEnabled(true);
+  data.startTiming();
+  data.logBenchmark();
+  EXPECT_FALSE(data.benchmarkEnabled());
+  data.setNetworkStatusEnabled(true);
+  EXPECT_FALSE(data.logNetworkStatus(QStringLiteral("line")));
+  EXPECT_FALSE(data.networkStatusEnabled());
+}
+
+TEST(InternalData, SettingsRoundTrip) {
+  const QString folder = tempFolder("settings");
+  CInternalData data;
+  data.setSettingsFile(folder + QStringLiteral("/wizard.ini"));
+  EXPECT_EQ(data.readSetting(QStringLiteral("G"), QStringLiteral("k"), QStringLiteral("d")),
+            QStringLiteral("d"));
+  EXPECT_TRUE(data.writeSettingInt(QStringLiteral("G"), QStringLiteral("n"), 42));
+  EXPECT_EQ(data.readSettingInt(QStringLiteral("G"), QStringLiteral("n"), 0), 42);
+}
