@@ -30,4 +30,7 @@ VESK_SETTING(DIRECTORY_URL, "https://directory.vesk.invalid", Runtime, "Scheme, 
 VESK_SETTING(DIRECTORY_SERVICES, "ENROL_SERVER_V1:enrolurl", Runtime, "Services the wizard library needs from the directory: id:keystem pairs separated by commas")
 VESK_SETTING(FALLBACK_HOST, "fallback.vesk.invalid", Runtime, "Host the wizard's connection test asks by HTTPS through a proxy when the test host cannot be reached")
 VESK_SETTING(REPORT_NAMESPACE_HOST, "schemas.vesk.invalid", Runtime, "Host part of the namespace name in the wizard library's error-report log")
+VESK_SETTING(USAGE_HOST, "usage.vesk.invalid", Runtime, "Host that receives the usage transcripts")
+VESK_SETTING(USAGE_HOST_BETA, "usage-beta.vesk.invalid", Runtime, "Host that receives the usage transcripts of beta releases")
+VESK_SETTING(USAGE_SCRAMBLE_KEY, "Vk7#qM2!xR9+tL4=z", BuildOnly, "17-byte key that scrambles the usage library's stored files")
 // clang-format on

@@ -1,0 +1,57 @@
+// vesk-usage-loader: loads a host module that uses the usage library, runs it,
+// and unloads it again, as a host with plug-ins does.
+//
+//   vesk-usage-loader [--rounds N] [--cycles N] [--no-cleanup] [--module PATH]
+
+#include <platform/dynamic_library.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+int main(int argc, char** argv) {
+  int rounds = 1, cycles = 2, cleanUp = 1;
+  const char* module = VESK_USAGE_PLUGIN;
+  for (int i = 1; i < argc; ++i) {
+    if (!std::strcmp(argv[i], "--help")) {
+      std::puts(
+          "usage: vesk-usage-loader [--rounds N] [--cycles N] [--no-cleanup] [--module PATH]\n"
+          "Loads the module, runs the usage life cycle N times in it, unloads it;\n"
+          "--no-cleanup leaves the library running before the unload.");
+      return 0;
+    } else if (!std::strcmp(argv[i], "--rounds") && i + 1 < argc) {
+      rounds = std::atoi(argv[++i]);
+    } else if (!std::strcmp(argv[i], "--cycles") && i + 1 < argc) {
+      cycles = std::atoi(argv[++i]);
+    } else if (!std::strcmp(argv[i], "--no-cleanup")) {
+      cleanUp = 0;
+    } else if (!std::strcmp(argv[i], "--module") && i + 1 < argc) {
+      module = argv[++i];
+    } else {
+      std::fprintf(stderr, "vesk-usage-loader: unknown option %s (see --help)\n", argv[i]);
+      return 2;
+    }
+  }
+  for (int round = 0; round < rounds; ++round) {
+    vesk::platform::DynamicLibrary library(module);
+    if (!library.loaded()) {
+      std::fprintf(stderr, "vesk-usage-loader: %s\n", library.error().c_str());
+      return 1;
+    }
+    auto run = reinterpret_cast<int (*)(int, int)>(library.symbol("vesk_usage_run"));
+    if (!run) {
+      std::fprintf(stderr, "vesk-usage-loader: %s\n", library.error().c_str());
+      return 1;
+    }
+    if (int result = run(cycles, cleanUp)) {
+      std::fprintf(stderr, "vesk-usage-loader: round %d answered %d\n", round + 1, result);
+      return 1;
+    }
+    if (!library.unload()) {
+      std::fprintf(stderr, "vesk-usage-loader: %s\n", library.error().c_str());
+      return 1;
+    }
+  }
+  std::printf("%d rounds done\n", rounds);
+  return 0;
+}

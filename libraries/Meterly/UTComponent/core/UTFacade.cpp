@@ -1,0 +1,201 @@
+// The exported entry points and the library's load and unload.
+
+#include <Meterly/Meterly.h>
+
+#include <ace/Init_ACE.h>
+
+#include <memory>
+#include <mutex>
+#include <new>
+
+#include "config/UTConfigCommon.h"
+#include "config/UTConfigManager.h"
+#include "core/UTLifecycle.h"
+#include "core/UTObjects.h"
+#include "core/UTSingleton.h"
+#include "data/MLSerializer.h"
+#include "data/UTTranscriptManager.h"
+#include "util/UTLoggerManager.h"
+#include "util/UTStringConverter.h"
+
+using namespace meterly;
+
+namespace {
+
+TarnwickUserInfo& ProcessUserInfo() {
+  static auto* user = new TarnwickUserInfo;  // lives until the process ends: hosts may hold its record
+  return *user;
+}
+
+std::mutex& UserInfoLock() {
+  static auto* lock = new std::mutex;
+  return *lock;
+}
+
+// The sign-in name of a host record: up to `length` characters, or up to the
+// first NUL for -1; empty for anything else.
+WideString SignInText(const veskSTRING& name) {
+  if (!name.text) return {};
+  if (name.length > 0) return WideString(name.text, static_cast<std::size_t>(name.length));
+  if (name.length == -1) return WideString(name.text);
+  return {};
+}
+
+void DestroyManagers() {
+  CUTSingleton<CUTTranscriptManager>::DestroyInstance();
+  CUTSingleton<CUTConfigManager>::DestroyInstance();
+  CUTSingleton<CUTConfigCommon>::DestroyInstance();
+}
+
+// Unload (dlclose or process exit): stops what the host left running. The
+// threads are joined here, so none runs on after the code is unmapped.
+struct LibraryLifetime {
+  LibraryLifetime() { InstallOpenSSLLocking(); }
+  ~LibraryLifetime() {
+    try {
+      if (IsComponentStarted() && IsComponentInitialized()) {
+        // An upload or a dialog in progress stops at its next check.
+        SetComponentShuttingDown(true);
+        DestroyManagers();
+        ACE::fini();
+        SetComponentInitialized(false);
+        SetComponentStarted(false);
+      }
+      SetLibraryUnloading();
+      CUTSingleton<CUTTranscriptManager>::DestroyInstance();
+      CUTSingleton<CUTConfigManager>::DestroyInstance();
+      CUTSingleton<CUTConfigCommon>::DestroyInstance();
+      ReapTimerThreads();
+      RemoveOpenSSLLocking();
+      CUTSingleton<CUTLoggerManager>::DestroyInstance();
+    } catch (...) {
+    }
+  }
+} g_lifetime;
+
+}  // namespace
+
+CUTProductInfo* CUTProductInfo::Create() { return new (std::nothrow) CUTProductInfoImp; }
+
+CUTUserInfo* CUTUserInfo::Create() { return new (std::nothrow) CUTUserInfoImp; }
+
+UTStatus CUTFacade::InitUTComponent() {
+  try {
+    if (IsComponentInitialized()) return UT_INITIALIZED;
+    SetComponentStarted(true);
+    SetComponentShuttingDown(false);
+    if (ACE::init() == -1) return UT_ERR_ACE_INIT;
+    SetClientMode(0);
+    CUTSingleton<CUTConfigCommon>::GetInstance();
+    CUTConfigManager* config = CUTSingleton<CUTConfigManager>::GetInstance();
+    if (!config || !config->CheckFolderAccess()) return UT_ERR_FOLDER_ACCESS;
+    if (!CUTSingleton<CUTTranscriptManager>::GetInstance()) return UT_ERR_FOLDER_ACCESS;
+    SetComponentInitialized(true);
+
+    TarnwickUserInfo stored;
+    {
+      const veskSTRING& current = GetUserID();
+      std::lock_guard<std::mutex> guard(UserInfoLock());
+      stored.SetSignInName(current);
+    }
+    SetUserID(&stored);
+
+    std::string version = ToUtf8(config->GetClientVersion());
+    UTLog(UT_LOG_DEVDBG, "client version : %s", version.c_str());
+    return UT_INITIALIZED;
+  } catch (...) {
+    return UT_ERR_FOLDER_ACCESS;
+  }
+}
+
+bool CUTFacade::InitProductInfo(const CUTProductInfo* product, const CUTUserInfo* user) {
+  try {
+    if (!IsComponentInitialized()) return false;
+    CUTConfigManager* config = CUTSingleton<CUTConfigManager>::GetInstance();
+    return config && config->InitProductInfo(product, user);
+  } catch (...) {
+    return false;
+  }
+}
+
+UTStatus CUTFacade::LogUsageData() {
+  try {
+    if (!IsComponentInitialized()) return UT_ERR_NOT_INITIALIZED;
+    CUTConfigManager* config = CUTSingleton<CUTConfigManager>::GetInstance();
+    if (!config || !config->IsProductInfoSet()) return UT_ERR_PRODUCT_INFO_NOT_SET;
+    config->SetStartTime(NowSeconds());
+    return SerializeTranscript() ? UT_USAGE_LOGGED : UT_ERR_USAGE_NOT_LOGGED;
+  } catch (...) {
+    return UT_ERR_USAGE_NOT_LOGGED;
+  }
+}
+
+UTStatus CUTFacade::OnCrash() {
+  try {
+    if (!IsComponentInitialized()) return UT_ERR_NOT_INITIALIZED;
+    CUTConfigManager* config = CUTSingleton<CUTConfigManager>::GetInstance();
+    if (!config || !config->IsProductInfoSet()) return UT_ERR_PRODUCT_INFO_NOT_SET;
+    config->SetCrashFlag(1);
+    config->SetEndTime(NowSeconds());
+    return SerializeTranscript() ? UT_CRASH_LOGGED : UT_ERR_CRASH_NOT_LOGGED;
+  } catch (...) {
+    return UT_ERR_CRASH_NOT_LOGGED;
+  }
+}
+
+void CUTFacade::RegisterCallbackFunction(UTHostCallback callback) {
+  try {
+    if (CUTTranscriptManager* manager = CUTSingleton<CUTTranscriptManager>::GetInstance())
+      manager->SetCallback(callback);
+  } catch (...) {
+  }
+}
+
+UTStatus CUTFacade::SetUserID(const CUTUserInfo* user) {
+  if (!user) return UT_ERR_NO_USER;
+  try {
+    WideString name = SignInText(user->GetSignInName());
+    CUTConfigManager* config =
+        IsComponentInitialized() ? CUTSingleton<CUTConfigManager>::GetInstance() : nullptr;
+    std::unique_ptr<CUTConfigManager> standalone;
+    if (!config) {
+      standalone.reset(CUTConfigManager::CreateStandalone());
+      config = standalone.get();
+    }
+    config->SetTarnwickLogin(name, true);
+    std::string oem = ToUtf8(name);
+    UTLog(UT_LOG_DEVDBG, "Tarnwick Login value : %s", oem.c_str());
+  } catch (...) {
+  }
+  return UT_USER_STORED;
+}
+
+const veskSTRING& CUTFacade::GetUserID() {
+  TarnwickUserInfo& user = ProcessUserInfo();
+  try {
+    std::unique_ptr<CUTConfigManager> standalone(CUTConfigManager::CreateStandalone());
+    WideString login = standalone->GetTarnwickLogin(false);
+    standalone.reset();
+    std::unique_ptr<char16_t[]> copy(DuplicateWideText(login));
+    std::lock_guard<std::mutex> guard(UserInfoLock());
+    // -1 for an empty name, so that the record holds an empty text, not null.
+    user.SetSignInName(veskSTRING{copy.get(), login.empty() ? -1 : static_cast<int32_t>(login.size())});
+  } catch (...) {
+  }
+  return user.GetSignInName();
+}
+
+UTStatus CUTFacade::CleanUp() {
+  try {
+    if (!IsComponentInitialized()) return UT_ERR_NOT_INITIALIZED;
+    if (CUTConfigManager* config = CUTSingleton<CUTConfigManager>::PeekInstance())
+      config->SetEndTime(NowSeconds());
+    SetComponentShuttingDown(true);
+    DestroyManagers();
+    ACE::fini();
+    SetComponentInitialized(false);
+    SetComponentStarted(false);
+  } catch (...) {
+  }
+  return UT_CLEANED_UP;
+}

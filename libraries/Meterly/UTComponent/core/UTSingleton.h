@@ -1,0 +1,85 @@
+#pragma once
+// Process-wide singletons through which the library's parts find each other.
+
+#include <atomic>
+#include <mutex>
+
+namespace meterly {
+
+/// True once the library has begun to unload: from then on no singleton is
+/// built again, and GetInstance() of a destroyed one answers null.
+bool IsLibraryUnloading();
+void SetLibraryUnloading();
+
+/// One instance of T per process, built on first use.
+///
+/// Each class has its own creation lock, so a constructor may ask for other
+/// singletons, and threads it starts may too, without deadlock. While
+/// DestroyInstance() runs, GetInstance() answers the instance being destroyed
+/// (so that threads its destructor joins can still reach it) and builds no
+/// second one; afterwards the holder is empty and the next GetInstance()
+/// builds a new instance, unless the library is unloading (then null).
+template <class T>
+class CUTSingleton {
+ public:
+  /// The instance, built when there is none; null only while the library
+  /// unloads. A constructor's exception passes to the caller and leaves the
+  /// holder empty.
+  static T* GetInstance() {
+    T* instance = holder().load(std::memory_order_acquire);
+    if (instance) return instance;
+    std::lock_guard<std::recursive_mutex> guard(lock());
+    instance = holder().load(std::memory_order_acquire);
+    if (instance || state() != State::Idle || IsLibraryUnloading()) return instance;
+    state() = State::Constructing;
+    try {
+      instance = new T();
+    } catch (...) {
+      state() = State::Idle;
+      throw;
+    }
+    state() = State::Idle;
+    holder().store(instance, std::memory_order_release);
+    return instance;
+  }
+
+  /// The instance when there is one; never builds.
+  static T* PeekInstance() { return holder().load(std::memory_order_acquire); }
+
+  /// Destroys the instance when there is one; the holder is empty afterwards.
+  static void DestroyInstance() {
+    T* instance = nullptr;
+    {
+      std::lock_guard<std::recursive_mutex> guard(lock());
+      instance = holder().load(std::memory_order_acquire);
+      if (!instance || state() != State::Idle) return;
+      state() = State::Destroying;
+    }
+    delete instance;
+    std::lock_guard<std::recursive_mutex> guard(lock());
+    holder().store(nullptr, std::memory_order_release);
+    state() = State::Idle;
+  }
+
+ private:
+  enum class State { Idle, Constructing, Destroying };
+
+  // Never destroyed: the library's unload code runs in static destructors and
+  // still needs them.
+  static std::atomic<T*>& holder() {
+    static auto* instance = new std::atomic<T*>(nullptr);
+    return *instance;
+  }
+  // Recursive: a constructor that (indirectly) asks for its own class gets
+  // null from the inner call instead of hanging.
+  static std::recursive_mutex& lock() {
+    static auto* mutex = new std::recursive_mutex;
+    return *mutex;
+  }
+  static State& state() {  // guarded by lock()
+    static State value = State::Idle;
+    return value;
+  }
+};
+
+}  // namespace meterly

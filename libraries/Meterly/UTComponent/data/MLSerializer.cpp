@@ -1,0 +1,181 @@
+#include "data/MLSerializer.h"
+
+#include <platform/atomic_file.h>
+
+#include <tinyxml.h>
+
+#include <cstdio>
+
+#include "config/UTConfigManager.h"
+#include "core/UTException.h"
+#include "core/UTLifecycle.h"
+#include "core/UTSingleton.h"
+#include "data/UTIdentity.h"
+#include "util/UTLoggerManager.h"
+
+namespace meterly {
+
+namespace {
+
+std::string PrintTranscript(const TiXmlDocument& document) {
+  std::FILE* file = std::tmpfile();
+  if (!file) throw CUTException(UT_SEVERITY_ERROR, u"no temporary file for printing", nullptr);
+  document.Print(file);
+  std::fflush(file);
+  long size = std::ftell(file);
+  std::string text(size > 0 ? static_cast<std::size_t>(size) : 0, '\0');
+  std::rewind(file);
+  std::size_t read = text.empty() ? 0 : std::fread(&text[0], 1, text.size(), file);
+  std::fclose(file);
+  if (read != text.size()) throw CUTException(UT_SEVERITY_ERROR, u"printing the transcript failed", nullptr);
+  return text;
+}
+
+void AddText(TiXmlElement& parent, const char* name, const std::string& text, bool cdata = false) {
+  TiXmlElement element(name);
+  TiXmlText content(text);
+  content.SetCDATA(cdata);
+  element.InsertEndChild(content);
+  parent.InsertEndChild(element);
+}
+
+// The machine's OEM code page is UTF-8 on this platform.
+std::string Oem(const WideString& text) { return ToUtf8(text); }
+std::string Utf8(const WideString& text) { return ToUtf8(text); }
+
+TiXmlElement BuildHeader(CUTConfigManager& config) {
+  TiXmlElement header("header");
+
+  TiXmlElement client("client");
+  client.SetAttribute("version", Utf8(config.GetClientVersion()));
+  client.SetAttribute("mode", std::to_string(GetClientMode()));
+  client.SetAttribute("lastSendTimestamp", std::to_string(config.GetLastSendTimestamp(false)));
+  header.InsertEndChild(client);
+
+  WideString login;
+  GetLoginName(login);
+  AddText(header, "nt_login", Utf8(login));
+
+  TiXmlElement signIn("tnwk_login");
+  WideString id = config.GetSignInId();
+  signIn.SetAttribute("id", id.empty() ? std::string("NoValue") : Utf8(id));
+  header.InsertEndChild(signIn);
+
+  WideString domain;
+  config.GetDomain(domain);
+  AddText(header, "domain", Utf8(domain));
+  WideString machine;
+  GetMachineName(machine);
+  AddText(header, "machine_name", Utf8(machine));
+
+  TiXmlElement product("product");
+  AddText(product, "product_line_id", Utf8(config.GetProductLineId()));
+  AddText(product, "release_id", Utf8(config.GetReleaseId()));
+  AddText(product, "serial_num", Utf8(config.GetSerialNumber()));
+  AddText(product, "language", Utf8(config.GetLanguage()));
+  AddText(product, "release_type", Utf8(config.GetReleaseType()));
+  AddText(product, "platform", std::to_string(sizeof(void*) * 8));
+  AddText(product, "license_product_line_id", Utf8(config.GetLicenseProductLineId()));
+  AddText(product, "license_product_release_id", Utf8(config.GetLicenseProductReleaseId()));
+  AddText(product, "license_product_release_type", Utf8(config.GetLicenseProductReleaseType()));
+  WideString programType = config.GetProgramType();
+  AddText(product, "program_type", programType.empty() ? std::string("-1") : Utf8(programType));
+  header.InsertEndChild(product);
+
+  AddText(header, "country_code", Utf8(config.GetCountryCode()));
+  AddText(header, "gmt_offset", std::to_string(GetGmtOffsetMinutes()));
+  AddText(header, "runtime_locale_id", "0");
+
+  WideString osName, osLocale, osVersion;
+  config.GetOSInfo(osName, osLocale, osVersion);
+  TiXmlElement os("os");
+  AddText(os, "name", Oem(osName), true);
+  AddText(os, "platform", std::to_string(GetOSBitness()));
+  AddText(os, "locale_id", Oem(osLocale));
+  AddText(os, "service_pack", Oem(osVersion), true);
+  AddText(os, "hash_os_product_id", Utf8(GetHashedProductID()), true);
+  AddText(os, "hash_system_volume_serial", Utf8(GetHashedVolumeSerial()), true);
+  AddText(os, "hash_os_user_name", Utf8(GetHashedUserName()), true);
+  header.InsertEndChild(os);
+  return header;
+}
+
+}  // namespace
+
+std::string BuildTranscriptText(CUTConfigManager& config) {
+  TiXmlDocument document;
+  document.InsertEndChild(TiXmlDeclaration("1.0", "UTF-8", ""));
+  TiXmlElement transcript("transcript");
+  WideString guid;
+  NewGuidString(guid);
+  transcript.SetAttribute("guid", Utf8(guid));
+  transcript.SetAttribute("session", Utf8(config.GetTranscriptFileName()));
+  transcript.InsertEndChild(BuildHeader(config));
+
+  TiXmlElement usage("usage_data");
+  AddText(usage, "start_time", std::to_string(config.GetStartTime()));
+  TiXmlElement end("end_time");
+  end.SetAttribute("isCrash", std::to_string(config.GetCrashFlag()));
+  end.InsertEndChild(TiXmlText(std::to_string(config.GetEndTime())));
+  usage.InsertEndChild(end);
+  transcript.InsertEndChild(usage);
+  document.InsertEndChild(transcript);
+  return PrintTranscript(document);
+}
+
+CMLSerializer::CMLSerializer() = default;
+
+CMLSerializer::~CMLSerializer() {
+  try {
+    std::lock_guard<std::mutex> guard(lock_);
+    Write();
+  } catch (const CUTException& e) {
+    LogExceptionChain(e);
+  } catch (...) {
+  }
+}
+
+void CMLSerializer::Serialize() {
+  std::lock_guard<std::mutex> guard(lock_);
+  UTLog(UT_LOG_DEVDBG, "CMLSerializer::Serialize");
+  Write();
+}
+
+void CMLSerializer::Write() {
+  CUTConfigManager* config = CUTSingleton<CUTConfigManager>::PeekInstance();
+  if (!config || !config->IsProductInfoSet()) {
+    UTLog(UT_LOG_ERROR, "Product Info is not initialized, will not serialize into transcript file!");
+    return;
+  }
+  std::string text = BuildTranscriptText(*config);
+  WideString folder = config->GetTranscriptsFolder();
+  if (folder.empty() || (!IsDirectory(folder) && !CreateFolderTree(folder, true)))
+    throw CUTException(UT_SEVERITY_ERROR, (u"cannot create the transcripts folder " + folder).c_str(),
+                       nullptr);
+  WideString path = JoinPath(folder, config->GetTranscriptFileName() + u".utt");
+  // Scrambled in memory and replaced in one step: a crash leaves the old
+  // transcript or the new one, never a truncated or plain file.
+  if (!vesk::platform::replaceFile(ToPath(path), ScrambleBytes(text, ScrambleKey()))) {
+    std::string utf8 = ToUtf8(path);
+    UTLog(UT_LOG_DEVDBG, "We don't have Write Permission to the transcript file %s", utf8.c_str());
+    throw CUTException(UT_SEVERITY_ERROR, (u"cannot write the transcript file " + path).c_str(), nullptr);
+  }
+  std::string utf8 = ToUtf8(path);
+  UTLog(UT_LOG_INFO, "Serializing file %s", utf8.c_str());
+}
+
+bool SerializeTranscript() {
+  try {
+    CMLSerializer* serializer = CUTSingleton<CMLSerializer>::GetInstance();
+    if (!serializer) return false;
+    serializer->Serialize();
+    return true;
+  } catch (const CUTException& e) {
+    LogExceptionChain(e);
+  } catch (...) {
+  }
+  UTLog(UT_LOG_ERROR, "Serialize Transcript File Error!!");
+  return false;
+}
+
+}  // namespace meterly

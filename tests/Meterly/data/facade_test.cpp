@@ -1,0 +1,186 @@
+// The exported life cycle, through the public header and the files it leaves.
+
+#include <Meterly/Meterly.h>
+
+#include <gtest/gtest.h>
+#include <platform/named_lock.h>
+#include <testbench/environment.h>
+#include <testbench/process.h>
+
+#include <thread>
+
+#include "helpers.h"
+
+namespace fs = std::filesystem;
+using namespace meterly_test;
+
+namespace {
+
+veskSTRING Text(const char16_t* text, int32_t length) { return {text, length}; }
+
+struct Product {
+  explicit Product(const char16_t* line = u"PL", const char16_t* release = u"R1", const char16_t* type = u"F")
+      : info(CUTProductInfo::Create()) {
+    info->SetProductLineId(Text(line, -1));
+    info->SetReleaseId(Text(release, -1));
+    if (type) info->SetReleaseType(Text(type, -1));
+  }
+  ~Product() { info->Dispose(); }
+  CUTProductInfo* info;
+};
+
+std::u16string Stored() {
+  const veskSTRING& id = CUTFacade::GetUserID();
+  if (!id.text) return u"<null>";
+  return id.length > 0 ? std::u16string(id.text, id.length) : std::u16string(id.text);
+}
+
+std::string Element(const std::string& xml, const std::string& name) {
+  auto open = xml.find("<" + name);
+  if (open == std::string::npos) return "<missing>";
+  auto start = xml.find('>', open) + 1;
+  return xml.substr(start, xml.find("</" + name, start) - start);
+}
+
+std::string Attribute(const std::string& xml, const std::string& name) {
+  auto at = xml.find(" " + name + "=\"");
+  if (at == std::string::npos) return "<missing>";
+  at += name.size() + 3;
+  return xml.substr(at, xml.find('"', at) - at);
+}
+
+class Facade : public ::testing::Test {
+ protected:
+  void TearDown() override { CUTFacade::CleanUp(); }
+};
+
+}  // namespace
+
+TEST_F(Facade, LifeCycleWritesOneTranscriptPerRunAndCanStartAgain) {
+  EXPECT_EQ(CUTFacade::LogUsageData(), UT_ERR_NOT_INITIALIZED);
+  EXPECT_EQ(CUTFacade::CleanUp(), UT_ERR_NOT_INITIALIZED);
+  ASSERT_EQ(CUTFacade::InitUTComponent(), UT_INITIALIZED);
+  EXPECT_EQ(CUTFacade::InitUTComponent(), UT_INITIALIZED);
+  EXPECT_EQ(CUTFacade::LogUsageData(), UT_ERR_PRODUCT_INFO_NOT_SET);
+  EXPECT_TRUE(Transcripts("PL", "R1").empty());
+
+  Product product;
+  EXPECT_TRUE(CUTFacade::InitProductInfo(product.info, nullptr));
+  ASSERT_EQ(CUTFacade::LogUsageData(), UT_USAGE_LOGGED);
+  auto files = Transcripts("PL", "R1");
+  ASSERT_EQ(files.size(), 1u);
+  std::string first = Unscrambled(files[0]);
+  EXPECT_EQ(Element(first, "end_time"), "-1");
+  EXPECT_EQ(Attribute(first, "isCrash"), "0");
+  EXPECT_NE(Element(first, "start_time"), "-1");
+
+  ASSERT_EQ(CUTFacade::CleanUp(), UT_CLEANED_UP);
+  ASSERT_EQ(Transcripts("PL", "R1"), files);
+  std::string last = Unscrambled(files[0]);
+  EXPECT_NE(Element(last, "end_time"), "-1");
+  EXPECT_EQ(Attribute(last, "session"), Attribute(first, "session"));
+  EXPECT_NE(Attribute(last, "guid"), Attribute(first, "guid"));
+  EXPECT_EQ(Attribute(last, "session"), files[0].stem().string());
+
+  // A second run in the same process: new managers, a new transcript.
+  ASSERT_EQ(CUTFacade::InitUTComponent(), UT_INITIALIZED);
+  EXPECT_EQ(CUTFacade::LogUsageData(), UT_ERR_PRODUCT_INFO_NOT_SET);
+  EXPECT_TRUE(CUTFacade::InitProductInfo(product.info, nullptr));
+  EXPECT_EQ(CUTFacade::LogUsageData(), UT_USAGE_LOGGED);
+  EXPECT_EQ(CUTFacade::OnCrash(), UT_CRASH_LOGGED);
+  EXPECT_EQ(CUTFacade::CleanUp(), UT_CLEANED_UP);
+  EXPECT_EQ(Transcripts("PL", "R1").size(), 2u);
+}
+
+TEST_F(Facade, SignInNamesAreStoredByTheBoundaryLengthRule) {
+  struct Case {
+    const char16_t* text;
+    int32_t length;
+    std::u16string stored;
+  } cases[] = {
+      {u"alice\0junk", -1, u"alice"},  // up to the NUL, not erased
+      {u"bobcat", 3, u"bob"},
+      {u"carol", 0, u""},
+      {nullptr, 5, u""},
+      {u"Jörg Ünïcødé", -1, u"Jörg Ünïcødé"},
+  };
+  for (const auto& c : cases) {
+    CUTUserInfo* user = CUTUserInfo::Create();
+    user->SetSignInName(Text(c.text, c.length));
+    EXPECT_EQ(CUTFacade::SetUserID(user), UT_USER_STORED);
+    EXPECT_EQ(Stored(), c.stored) << "length " << c.length;
+    user->Dispose();
+  }
+  EXPECT_EQ(CUTFacade::SetUserID(nullptr), UT_ERR_NO_USER);
+  EXPECT_EQ(Stored(), u"Jörg Ünïcødé");
+}
+
+TEST_F(Facade, ASetterHandedItsOwnValueKeepsIt) {
+  CUTUserInfo* user = CUTUserInfo::Create();
+  user->SetSignInName(Text(u"dave", -1));
+  user->SetSignInName(user->GetSignInName());
+  ASSERT_NE(user->GetSignInName().text, nullptr);
+  EXPECT_EQ(std::u16string(user->GetSignInName().text), u"dave");
+  EXPECT_EQ(user->GetSignInName().length, -1);
+  user->Dispose();
+
+  Product product;
+  product.info->SetReleaseId(product.info->GetReleaseId());
+  EXPECT_EQ(std::u16string(product.info->GetReleaseId().text), u"R1");
+}
+
+TEST_F(Facade, ProductIdsThatCannotNameAFolderAreNotTaken) {
+  ASSERT_EQ(CUTFacade::InitUTComponent(), UT_INITIALIZED);
+  for (auto [line, release] : {std::pair{u"../../evil", u"1"}, std::pair{u"PL", u"a/b"}, std::pair{u"", u"1"},
+                               std::pair{u"PL", u"..\\x"}}) {
+    Product product(line, release);
+    CUTFacade::InitProductInfo(product.info, nullptr);
+    EXPECT_EQ(CUTFacade::LogUsageData(), UT_ERR_PRODUCT_INFO_NOT_SET);
+  }
+  EXPECT_FALSE(fs::exists(UserFolder().parent_path().parent_path() / "evil_1"));
+  Product good;
+  CUTFacade::InitProductInfo(good.info, nullptr);
+  EXPECT_EQ(CUTFacade::LogUsageData(), UT_USAGE_LOGGED);
+}
+
+TEST_F(Facade, ATranscriptThatCannotBeWrittenIsReportedAsAFailure) {
+  ASSERT_EQ(CUTFacade::InitUTComponent(), UT_INITIALIZED);
+  Product product(u"BLOCKED", u"1");
+  CUTFacade::InitProductInfo(product.info, nullptr);
+  // A file where the transcripts folder should be.
+  vesk::testbench::writeFile(TranscriptsFolder("BLOCKED", "1"), "not a folder");
+  EXPECT_EQ(CUTFacade::LogUsageData(), UT_ERR_USAGE_NOT_LOGGED);
+  EXPECT_EQ(CUTFacade::OnCrash(), UT_ERR_CRASH_NOT_LOGGED);
+  fs::remove(TranscriptsFolder("BLOCKED", "1"));
+  EXPECT_EQ(CUTFacade::LogUsageData(), UT_USAGE_LOGGED);
+  EXPECT_EQ(Attribute(Unscrambled(Transcripts("BLOCKED", "1").at(0)), "isCrash"), "1");
+}
+
+TEST_F(Facade, RegisteringACallbackBeforeInitialisationIsSafe) {
+  static int calls = 0;
+  CUTFacade::RegisterCallbackFunction([](bool) { ++calls; });
+  EXPECT_EQ(CUTFacade::InitUTComponent(), UT_INITIALIZED);
+  EXPECT_EQ(CUTFacade::CleanUp(), UT_CLEANED_UP);
+  EXPECT_EQ(calls, 0);
+}
+
+TEST_F(Facade, CleanUpReturnsWhileAnotherHolderKeepsTheSendingLock) {
+  // Checks every moment, so the daemon is soon waiting for the lock.
+  WriteConfig(CommonFolder() / "ProdInd_UserInd.cur", "PROD_IND_USER_IND",
+              {{"CommunicationCheckTime", "0"}, {"EnableLogging", "1"}, {"LogLevel", "5"}});
+  vesk::platform::NamedLock sending("TARNWICK_UT_SENDING_LOCK", vesk::platform::LockScope::Machine);
+  ASSERT_EQ(sending.acquire(), vesk::platform::LockResult::Acquired);
+
+  ASSERT_EQ(CUTFacade::InitUTComponent(), UT_INITIALIZED);
+  Product product;
+  CUTFacade::InitProductInfo(product.info, nullptr);
+  ASSERT_EQ(CUTFacade::LogUsageData(), UT_USAGE_LOGGED);
+  fs::path log = UserFolder() / "METERLYLog.log";
+  ASSERT_TRUE(vesk::testbench::waitUntil(
+      [&] {
+        return fs::exists(log) && vesk::testbench::readFile(log).find("m_reason=3") != std::string::npos;
+      },
+      std::chrono::milliseconds(10000)));
+  EXPECT_EQ(CUTFacade::CleanUp(), UT_CLEANED_UP);
+  EXPECT_NE(Element(Unscrambled(Transcripts("PL", "R1").at(0)), "end_time"), "-1");
+}

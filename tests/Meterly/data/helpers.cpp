@@ -1,0 +1,67 @@
+#include "helpers.h"
+
+#include <platform/folders.h>
+#include <platform/settings.h>
+#include <testbench/environment.h>
+
+#include <tinyxml.h>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace meterly_test {
+
+namespace {
+std::string Key() { return vesk::platform::setting(vesk::platform::Setting::USAGE_SCRAMBLE_KEY); }
+
+std::string Xor(const std::string& bytes) {
+  std::string key = Key(), out = bytes;
+  for (std::size_t i = 0; i < out.size(); ++i) out[i] = static_cast<char>(out[i] ^ key[i % key.size()]);
+  return out;
+}
+}  // namespace
+
+fs::path UserFolder() { return vesk::platform::userDataFolder() / "Tarnwick" / "METERLY"; }
+fs::path CommonFolder() { return vesk::platform::commonDataFolder() / "Tarnwick" / "METERLY"; }
+
+fs::path TranscriptsFolder(const std::string& productLine, const std::string& release) {
+  return UserFolder() / (productLine + "_" + release) / "Transcripts";
+}
+
+std::vector<fs::path> Transcripts(const std::string& productLine, const std::string& release) {
+  std::vector<fs::path> files;
+  std::error_code error;
+  for (fs::directory_iterator it(TranscriptsFolder(productLine, release), error), end; !error && it != end;
+       it.increment(error))
+    if (it->path().extension() == ".utt") files.push_back(it->path());
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+std::string Unscrambled(const fs::path& file) { return Xor(vesk::testbench::readFile(file)); }
+
+std::map<std::string, std::string> ConfigValues(const fs::path& file, bool plain) {
+  std::string text = plain ? vesk::testbench::readFile(file) : Unscrambled(file);
+  TiXmlDocument document;
+  document.Parse(text.c_str());
+  std::map<std::string, std::string> values;
+  if (!document.RootElement()) return values;
+  for (auto* e = document.RootElement()->FirstChildElement(); e; e = e->NextSiblingElement())
+    if (e->FirstAttribute()) values[e->Value()] = e->FirstAttribute()->Value();
+  return values;
+}
+
+void WriteConfig(const fs::path& file, const std::string& root,
+                 const std::map<std::string, std::string>& values, bool plain) {
+  std::ostringstream text;
+  text << "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\r\n<" << root << " version=\"0.0.0.0\">\r\n";
+  for (const auto& [key, value] : values) text << "    <" << key << " value=\"" << value << "\" />\r\n";
+  text << "</" << root << ">\r\n";
+  fs::create_directories(file.parent_path());
+  vesk::testbench::writeFile(file, plain ? text.str() : Xor(text.str()));
+}
+
+}  // namespace meterly_test
