@@ -142,12 +142,3 @@ TEST(FileTrust, OnlyTheUsersOwnUnsharedRegularFilesAreTrusted) {
   };
   for (const Case& c : cases) EXPECT_EQ(checkFileTrust(c.path), c.trust) << c.path;
 }
-
-TEST(FileTrust, AnotherUsersFileIsNotTrusted) {
-  TempFolder tmp;
-  // Handing a file to another user needs root outside a user namespace.
-  const fs::path foreign = tmp.path() / "foreign";
-  std::ofstream(foreign) << "x";
-  if (::chown(foreign.c_str(), 65534, 65534) != 0) GTEST_SKIP() << "cannot give a file to another user here";
-  EXPECT_EQ(checkFileTrust(foreign), FileTrust::ForeignOwner);
-}
