@@ -174,6 +174,8 @@ bool CEWURIDiscoveryWebService::parseResponse() {
   for (const ServiceEntry& service : mTable) {
     if (service.required && reply.urls.value(service.id).isEmpty()) return false;
   }
+  // The same file the cache refuses to read is not written either.
+  if (QFileInfo::exists(settingsFilePath()) && !trusted(settingsFilePath())) return false;
   {
     QSettings settings(settingsFilePath(), QSettings::IniFormat);
     settings.beginGroup(kGroup);
@@ -202,9 +204,10 @@ QString CEWURIDiscoveryWebService::serviceUrl(const QString& keyStem) {
   }
   if (!readDataFromWebService()) return {};
   if (responseBytes().isEmpty()) return {};
-  parseResponse();
+  // A reply that did not count leaves only the expired entry, which is not an answer.
+  const bool counted = parseResponse();
   clearResponse();
-  const QString url = mCache.value(key).url;
+  const QString url = counted ? mCache.value(key).url : QString();
   if (!url.isEmpty()) return url;
   for (const ServiceEntry& service : mTable) {
     if (service.keyStem == keyStem) recordError(service.errorCode, service.errorMessage);

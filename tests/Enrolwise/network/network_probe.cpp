@@ -1,0 +1,68 @@
+// A host program for the tests that need a process of their own: one whose
+// environment (proxy variables, probe host) is set before the library loads.
+//
+//   network_probe discover         refreshes the service URIs, prints "result N"
+//                                  and "prompt TITLE" when the credential prompt
+//                                  was answered (VESK_TEST_PROMPT_ANSWER=user:password)
+//   network_probe load LIBRARY     loads the shared library, prints "loaded N"
+//                                  (its EWDetectInternet answer, or "loaded none"),
+//                                  waits for a line on standard input, unloads
+//                                  it, prints "unloaded" and ends
+#include "network/EWURIDiscoveryWebService.h"
+#include "network_test_support.h"
+
+#include <QApplication>
+#include <QLibrary>
+
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <string>
+
+namespace {
+
+int discover(int argc, char** argv) {
+  QApplication application(argc, argv);
+  std::shared_ptr<vesk::enrolwise::nettest::PromptSeen> seen;
+  if (const char* answer = std::getenv("VESK_TEST_PROMPT_ANSWER")) {
+    const QString text = QString::fromUtf8(answer);
+    const int colon = text.indexOf(QLatin1Char(':'));
+    seen = vesk::enrolwise::nettest::answerNextPrompt(
+        text.left(colon), text.mid(colon + 1), true,
+        vesk::enrolwise::nettest::screenshotPath("discovery-prompt.png"));
+  }
+  const int result = vesk::enrolwise::refreshServiceURIs();
+  if (seen && seen->shown) std::cout << "prompt " << seen->title.toStdString() << "\n";
+  std::cout << "result " << result << std::endl;
+  return 0;
+}
+
+int load(const char* path) {
+  QLibrary library(QString::fromLocal8Bit(path));
+  if (!library.load()) {
+    std::cout << "not loaded " << library.errorString().toStdString() << std::endl;
+    return 1;
+  }
+  using Detect = int (*)();
+  const auto detect = reinterpret_cast<Detect>(library.resolve("EWDetectInternet"));
+  if (detect) {
+    std::cout << "loaded " << detect() << std::endl;
+  } else {
+    std::cout << "loaded none" << std::endl;
+  }
+  std::string line;
+  std::getline(std::cin, line);
+  library.unload();
+  std::cout << "unloaded" << std::endl;
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string command = argc > 1 ? argv[1] : "";
+  if (command == "discover") return discover(argc, argv);
+  if (command == "load" && argc > 2) return load(argv[2]);
+  std::fprintf(stderr, "usage: network_probe discover | load LIBRARY\n");
+  return 2;
+}

@@ -1,0 +1,74 @@
+// What the library does as it loads: two threads find the reachability and the
+// proxy, and neither loading, unloading nor ending the process waits for them.
+#include "network/StartupProbe.h"
+#include "network_test_support.h"
+
+#include <testbench/testbench.h>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace vesk::enrolwise {
+namespace {
+
+/// A name server on 127.0.0.1:53 that reads queries and never answers, with
+/// the resolver told to wait for it far longer than any test does.
+class SilentNameServer {
+ public:
+  SilentNameServer() {
+    testbench::ChildProcess::Options options;
+    options.pipeStdout = true;
+    process_ = std::make_unique<testbench::ChildProcess>(
+        std::vector<std::string>{"/usr/bin/python3", "-c",
+                                 "import socket, time\n"
+                                 "s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)\n"
+                                 "s.bind(('127.0.0.1', 53))\n"
+                                 "print('ready', flush=True)\n"
+                                 "s.recvfrom(512)\n"
+                                 "print('query', flush=True)\n"
+                                 "time.sleep(3600)\n"},
+        options);
+    if (process_->readLine().value_or("") != "ready") throw std::runtime_error("name server did not start");
+    // The bench's resolv.conf is bind-mounted from the run folder: rewrite it in place.
+    std::ofstream(testbench::TestHome::runDir() / "etc" / "resolv.conf", std::ios::trunc)
+        << "nameserver 127.0.0.1\noptions timeout:30 attempts:1\n";
+  }
+  /// True once a query has come.
+  bool waitForQuery() { return process_->readLine(testbench::Milliseconds(20000)).value_or("") == "query"; }
+
+ private:
+  std::unique_ptr<testbench::ChildProcess> process_;
+};
+
+TEST(StartupProbe, TheProbeEndsAndTheProxyReadingEndsWithoutAProxy) {
+  VESK_REQUIRE_ISOLATED_NETWORK();
+  // This test program links the library's code: its threads started before main().
+  ASSERT_TRUE(testbench::waitUntil([] { return internetReachable() != -1; }));
+  // The probe host of the bench's settings resolves to loopback.
+  EXPECT_EQ(internetReachable(), 1);
+  waitForSystemProxy();
+  EXPECT_EQ(proxyEnabled(), 0);
+  EXPECT_TRUE(proxyHost().isEmpty());
+}
+
+TEST(StartupProbe, LoadingUnloadingAndExitingNeverWaitForASilentNameServer) {
+  VESK_REQUIRE_ISOLATED_NETWORK();
+  SilentNameServer nameServer;
+  testbench::ChildProcess::Options options;
+  options.pipeStdin = true;
+  options.pipeStdout = true;
+  options.environment = {{"VESK_PROBE_HOST", "probe.unknown.vesk.test"}};
+  testbench::ChildProcess host({VESK_NETWORK_PROBE, "load", VESK_ENROLWISE_LIBRARY}, options);
+  const std::string loaded = host.readLine().value_or("");
+  EXPECT_TRUE(loaded == "loaded -1" || loaded == "loaded none") << loaded;
+  // The look-up thread now waits for the name server, which never answers.
+  ASSERT_TRUE(nameServer.waitForQuery());
+  host.write("unload\n");
+  EXPECT_EQ(host.readLine().value_or(""), "unloaded");
+  // Ending the process neither crashes nor waits for the blocked thread.
+  EXPECT_EQ(host.wait(testbench::Milliseconds(10000)), 0);
+}
+
+}  // namespace
+}  // namespace vesk::enrolwise

@@ -1,0 +1,215 @@
+// Service-URI discovery against the service directory stand-in, over HTTP and
+// HTTPS, directly and through a proxy that asks for credentials: what is asked,
+// what is cached, when the cache is used, and what each failure leaves behind.
+#include "network/EWURIDiscoveryWebService.h"
+#include "network_test_support.h"
+
+#include <testbench/testbench.h>
+
+#include <QDir>
+#include <QDomDocument>
+#include <QSettings>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace vesk::enrolwise {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+using namespace nettest;
+
+class UriDiscovery : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    VESK_REQUIRE_ISOLATED_NETWORK();
+    folder_ = makeSystemSettingsFolder();
+  }
+  void useDirectory(const DirectoryServer& server) {
+    qputenv("VESK_DIRECTORY_URL", QByteArray::fromStdString(server.baseUrl()));
+  }
+  fs::path cacheFile() const { return folder_ / "EWURLData.ini"; }
+  std::string cacheBytes() const { return fs::exists(cacheFile()) ? testbench::readFile(cacheFile()) : ""; }
+  QVariant cached(const QString& key) const {
+    QSettings settings(QString::fromStdString(cacheFile().string()), QSettings::IniFormat);
+    return settings.value(QStringLiteral("URL Info/") + key);
+  }
+  int reports() const {
+    return fileText(folder_ / "EWBERReport.log").count(QStringLiteral("<ber:BERReport>"));
+  }
+  /// A cache whose check time has passed, with a one-second time-out.
+  void writeExpiredCache() {
+    testbench::writeFile(cacheFile(),
+                         "[URL%20Info]\nenrolurl_v1=https://old.vesk.test/enrol\nurlcheckdays_v1=30\n"
+                         "urlnextcheckdate_v1=1000\ntimeout=1\n");
+  }
+  fs::path folder_;
+};
+
+TEST_F(UriDiscovery, AnswersZeroAndCachesTheUrlsOverHttpAndHttps) {
+  for (const bool https : {false, true}) {
+    fs::remove(cacheFile());
+    DirectoryServer::Options options;
+    options.https = https;
+    DirectoryServer server(options);
+    useDirectory(server);
+    const qint64 before = QDateTime::currentSecsSinceEpoch();
+    EXPECT_EQ(refreshServiceURIs(), 0) << "https " << https;
+    ASSERT_EQ(server.requests().size(), 1u);
+    EXPECT_THAT(server.requests()[0], HasSubstr("\"path\": \"/uri/resolve\""));
+    EXPECT_THAT(server.requests()[0],
+                HasSubstr("\"query\": \"ids=ENROL_SERVER_V1&redirect=false&version=1\""));
+    EXPECT_EQ(cached(QStringLiteral("enrolurl_v1")).toString(),
+              QStringLiteral("https://enrol.vesk.test/enrol"));
+    // The default query names only the required services.
+    EXPECT_FALSE(cached(QStringLiteral("errorlogurl_v1")).isValid());
+    EXPECT_EQ(cached(QStringLiteral("urlcheckdays_v1")).toInt(), 30);
+    const qint64 next = cached(QStringLiteral("urlnextcheckdate_v1")).toLongLong();
+    EXPECT_GE(next, before + 30 * 86400);
+    EXPECT_LE(next, QDateTime::currentSecsSinceEpoch() + 30 * 86400);
+  }
+  EXPECT_EQ(reports(), 0);
+}
+
+TEST_F(UriDiscovery, AFreshCacheAsksNothingAndAnExpiredOneAsksAgain) {
+  DirectoryServer server;
+  useDirectory(server);
+  ASSERT_EQ(refreshServiceURIs(), 0);
+  EXPECT_EQ(refreshServiceURIs(), 0);
+  EXPECT_EQ(server.requests().size(), 1u);
+  writeExpiredCache();
+  EXPECT_EQ(refreshServiceURIs(), 0);
+  EXPECT_EQ(server.requests().size(), 2u);
+  EXPECT_EQ(cached(QStringLiteral("enrolurl_v1")).toString(),
+            QStringLiteral("https://enrol.vesk.test/enrol"));
+}
+
+TEST_F(UriDiscovery, EveryFailureAnswersOneWithAReportAndLeavesTheCacheAlone) {
+  struct Case {
+    const char* what;
+    const char* mode;
+    bool untrusted;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"a silent server", "silent", false, false},
+      {"a refused connection", "ok", false, true},
+      {"an untrusted certificate", "ok", true, false},
+      {"an empty reply", "empty", false, false},
+      {"a reply that is no XML", "not-xml", false, false},
+      {"a reply without the services", "missing", false, false},
+      {"a cut-off reply", "cut-off", false, false},
+      {"a server error page", "error", false, false},
+  };
+  for (const Case& c : cases) {
+    DirectoryServer::Options options;
+    options.mode = c.mode;
+    options.untrusted = c.untrusted;
+    DirectoryServer server(options);
+    testbench::RefusingPort closed;
+    if (c.refused) {
+      qputenv("VESK_DIRECTORY_URL",
+              QByteArray("http://directory.vesk.test:") + QByteArray::number(closed.port()));
+    } else {
+      useDirectory(server);
+    }
+    writeExpiredCache();
+    const std::string before = cacheBytes();
+    const int reportsBefore = reports();
+    EXPECT_EQ(refreshServiceURIs(), 1) << c.what;
+    EXPECT_EQ(cacheBytes(), before) << c.what;
+    EXPECT_GT(reports(), reportsBefore) << c.what;
+  }
+  QDomDocument document;
+  EXPECT_TRUE(document.setContent(fileText(folder_ / "EWBERReport.log"))) << "the log stays well-formed";
+}
+
+TEST_F(UriDiscovery, AUrlOutsideAsciiSurvivesTheDirectorysOwnEncoding) {
+  DirectoryServer::Options options;
+  options.encoding = "ISO-8859-1";
+  options.services = {"ENROL_SERVER_V1=https://m\u00fcnchen.vesk.test/enrol"};
+  DirectoryServer server(options);
+  useDirectory(server);
+  EXPECT_EQ(refreshServiceURIs(), 0);
+  EXPECT_EQ(cached(QStringLiteral("enrolurl_v1")).toString(),
+            QString::fromUtf8("https://münchen.vesk.test/enrol"));
+}
+
+TEST_F(UriDiscovery, DaysBeyond32BitSecondsAreClampedAndZeroDaysExpireAtOnce) {
+  struct Case {
+    int days;
+    bool freshAfterwards;
+  };
+  for (const Case c : {Case{40000, true}, Case{0, false}}) {
+    fs::remove(cacheFile());
+    DirectoryServer::Options options;
+    options.days = c.days;
+    DirectoryServer server(options);
+    useDirectory(server);
+    ASSERT_EQ(refreshServiceURIs(), 0);
+    if (c.days > 30000) {
+      EXPECT_EQ(cached(QStringLiteral("urlnextcheckdate_v1")).toString(), QStringLiteral("4294967295"));
+    }
+    // Within the same second an entry of zero days is still fresh; wait for the next.
+    const qint64 written = QDateTime::currentSecsSinceEpoch();
+    testbench::waitUntil([&] { return QDateTime::currentSecsSinceEpoch() > written; },
+                         testbench::Milliseconds(3000));
+    CEWURIDiscoveryWebService discovery;
+    EXPECT_EQ(!discovery.isCacheExpired(), c.freshAfterwards) << c.days;
+  }
+}
+
+TEST_F(UriDiscovery, AnOverrideFileOthersCouldWriteIsNotFollowed) {
+  // Without the system folder the file is looked for in the current folder.
+  fs::remove_all(folder_);
+  const fs::path current = testbench::TestHome::makeTempDir("cwd");
+  ASSERT_TRUE(QDir::setCurrent(QString::fromStdString(current.string())));
+  DirectoryServer real;
+  DirectoryServer rogue;
+  useDirectory(real);
+  const fs::path planted = current / "EWURLData.ini";
+  testbench::writeFile(
+      planted, "[URL%20Info]\nURIDirectory_URL=" + rogue.baseUrl() + "/uri/resolve?ids=ENROL_SERVER_V1\n");
+  fs::permissions(planted, fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_write |
+                               fs::perms::others_read | fs::perms::group_read | fs::perms::group_write);
+  EXPECT_EQ(refreshServiceURIs(), 1) << "the reply cannot be stored in a file others may change";
+  EXPECT_EQ(rogue.requests().size(), 0u);
+  EXPECT_EQ(real.requests().size(), 1u);
+
+  fs::permissions(planted, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                               fs::perms::others_read);
+  EXPECT_EQ(refreshServiceURIs(), 0);
+  EXPECT_EQ(rogue.requests().size(), 1u) << "the user's own file may name another directory";
+}
+
+TEST_F(UriDiscovery, ThroughTheSystemProxyWithCredentialsTypedIntoThePrompt) {
+  for (const bool https : {false, true}) {
+    fs::remove(cacheFile());
+    DirectoryServer::Options options;
+    options.https = https;
+    DirectoryServer server(options);
+    testbench::AuthProxy proxy("carol", "s3cret");
+    testbench::ChildProcess::Options child;
+    child.pipeStdout = true;
+    child.environment = {{"http_proxy", proxy.url()},
+                         {"https_proxy", proxy.url()},
+                         {"VESK_DIRECTORY_URL", server.baseUrl()},
+                         {"VESK_TEST_PROMPT_ANSWER", "carol:s3cret"}};
+    testbench::ChildProcess probe({VESK_NETWORK_PROBE, "discover"}, child);
+    const auto prompt = probe.readLine(testbench::Milliseconds(60000));
+    ASSERT_TRUE(prompt) << "https " << https;
+    EXPECT_EQ(*prompt, "prompt Connect to directory.vesk.test:" + std::string(https ? "443" : "80"));
+    EXPECT_EQ(probe.readLine(testbench::Milliseconds(60000)).value_or(""), "result 0");
+    EXPECT_EQ(probe.wait(testbench::Milliseconds(10000)), 0);
+    EXPECT_EQ(server.requests().size(), 1u);
+    EXPECT_EQ(cached(QStringLiteral("enrolurl_v1")).toString(),
+              QStringLiteral("https://enrol.vesk.test/enrol"));
+    EXPECT_THAT(proxy.log(), HasSubstr("directory.vesk.test"));
+  }
+}
+
+}  // namespace
+}  // namespace vesk::enrolwise
