@@ -1,0 +1,202 @@
+// Configuration files: format, defaults, typed reads, saves of several
+// writers, and what a damaged file gives.
+
+#include <gtest/gtest.h>
+#include <testbench/environment.h>
+#include <testbench/process.h>
+
+#include <random>
+
+#include "config/UTConfigManager.h"
+#include "config/UTFileLock.h"
+#include "config/UTXMLConfig.h"
+#include "helpers.h"
+
+namespace fs = std::filesystem;
+using namespace meterly;
+using namespace meterly_test;
+using Values = std::map<std::string, std::string>;
+
+namespace {
+fs::path UserFile() { return UserFolder() / "ProdInd_UserDep.cur"; }
+fs::path MachineFile() { return CommonFolder() / "ProdInd_UserInd.cur"; }
+std::string Raw(const fs::path& file) { return vesk::testbench::readFile(file); }
+}  // namespace
+
+TEST(ConfigFiles, AFreshAccountGetsScrambledPrivateDefaultFiles) {
+  { CUTConfigManager config; }
+  std::string text = Unscrambled(UserFile());
+  EXPECT_EQ(text.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\r\n<PROD_IND_USER_DEP version=\"1.0.0.0\">", 0),
+            0u)
+      << text;
+  EXPECT_EQ(ConfigValues(UserFile()), (Values{{"LastSendTimestamp", "-1"}, {"TarnwickLogin", ""}}));
+  Values machine = ConfigValues(MachineFile());
+  EXPECT_EQ(machine.size(), 20u);
+  EXPECT_EQ(machine["CommunicationCheckTime"], "3600000");
+  EXPECT_EQ(machine["ReceivingHost"], "https://usage.vesk.invalid/LARKReceiver");
+  EXPECT_NE(Raw(UserFile()).substr(0, 5), "<?xml");
+  EXPECT_EQ(fs::status(UserFolder()).permissions() & fs::perms::all, fs::perms::owner_all);
+  EXPECT_EQ(fs::status(UserFile()).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(fs::status(CommonFolder()).permissions() & (fs::perms::group_write | fs::perms::others_write),
+            fs::perms::none);
+}
+
+TEST(ConfigFiles, TheMarkerFileKeepsThemPlain) {
+  fs::create_directories(CommonFolder());
+  vesk::testbench::writeFile(CommonFolder() / "decode.xml", "");
+  CUTConfigManager config;
+  config.SetTarnwickLogin(u"plain", true);
+  EXPECT_EQ(Raw(UserFile()).substr(0, 5), "<?xml");
+  EXPECT_EQ(ConfigValues(UserFile(), true)["TarnwickLogin"], "plain");
+}
+
+TEST(ConfigFiles, TypedReadsFallBackToDefaultsAndRepairMachineKeys) {
+  WriteConfig(MachineFile(), "PROD_IND_USER_IND",
+              {{"LogLevel", "7"},
+               {"EnableLogging", "true"},
+               {"MaxPayloadSize", "500"},
+               {"ReceivingHost", "https://receiver.vesk.test/"},
+               {"ReceivingServlet", "in.aspx"},
+               {"MaxFileCount", " 12 "},
+               {"CommunicationRetryTimes", "-4"}});
+  // An element whose only attribute has another name is read all the same.
+  std::string user = "<?xml version=\"1.0\" ?><PROD_IND_USER_DEP><TarnwickLogin val=\"erin\" /></PROD_IND_USER_DEP>";
+  WriteConfig(UserFile(), "PROD_IND_USER_DEP", {});
+  vesk::testbench::writeFile(UserFile(), ScrambleBytes(user, ScrambleKey()));
+
+  CUTConfigManager config;
+  EXPECT_EQ(config.GetLogLevel(), 3);
+  EXPECT_FALSE(config.GetEnableLogging());
+  EXPECT_EQ(config.GetMaxPayloadSize(), 10240);
+  EXPECT_EQ(config.GetReceivingURL(), u"https://receiver.vesk.test/in.aspx");
+  EXPECT_EQ(config.GetMaxFileCount(), 12);
+  EXPECT_EQ(config.GetCommunicationRetryTimes(), 3);
+  EXPECT_EQ(config.GetLastSendTimestamp(false), -1);
+  EXPECT_EQ(config.GetTarnwickLogin(false), u"erin");
+  config.SaveAll();
+  Values machine = ConfigValues(MachineFile());
+  EXPECT_EQ(machine["LogLevel"], "3");
+  EXPECT_EQ(machine["EnableLogging"], "0");
+  EXPECT_EQ(machine["CommunicationRetryTimes"], "3");
+}
+
+TEST(ConfigFiles, PayloadLimitIsStoredOnlyBelowTheDiskAllowance) {
+  CUTConfigManager config;
+  config.SetMaxPayloadSize(6000000);
+  EXPECT_EQ(ConfigValues(MachineFile())["MaxPayloadSize"], "102400");
+  config.SetMaxPayloadSize(200000);
+  EXPECT_EQ(ConfigValues(MachineFile())["MaxPayloadSize"], "200000");
+  EXPECT_EQ(config.GetMaxPayloadSize(), 200000);
+}
+
+TEST(ConfigFiles, AReadOnlyMachineFileRoutesItsKeysToTheUserFile) {
+  { CUTConfigManager first; }
+  std::string before = Raw(MachineFile());
+  vesk::testbench::makeReadOnly(MachineFile());
+  CUTConfigManager config;
+  config.SetLogLevel(4);
+  config.SaveAll();
+  EXPECT_EQ(config.GetLogLevel(), 4);
+  EXPECT_EQ(ConfigValues(UserFile())["LogLevel"], "4");
+  EXPECT_EQ(Raw(MachineFile()), before);
+}
+
+TEST(ConfigFiles, DamagedFilesGiveTheDefaults) {
+  std::mt19937 random(7);
+  std::string noise(300, '\0');
+  for (auto& c : noise) c = static_cast<char>(random());
+  const std::string damaged[] = {"", noise, "<?xml version=\"1.0\" ?><PROD_IND_USER_DEP><TarnwickLogin value=\"x",
+                                 "<?xml version=\"1.0\" ?><PROD_IND_USER_DEP><TarnwickLogin value=\"plain\"/>"
+                                 "</PROD_IND_USER_DEP>"};
+  for (const std::string& bytes : damaged) {
+    fs::create_directories(UserFolder());
+    fs::create_directories(CommonFolder());
+    vesk::testbench::writeFile(UserFile(), bytes);
+    vesk::testbench::writeFile(MachineFile(), bytes);
+    CUTConfigManager config;
+    EXPECT_EQ(config.GetTarnwickLogin(false), u"");
+    EXPECT_EQ(config.GetCommunicationCheckTime(), 3600000);
+    EXPECT_EQ(ConfigValues(UserFile())["LastSendTimestamp"], "-1");
+    EXPECT_EQ(ConfigValues(MachineFile()).size(), 20u);
+  }
+}
+
+TEST(ConfigFiles, SavesOfTwoWritersKeepEachOthersValues) {
+  CUTConfigManager first;
+  std::unique_ptr<CUTConfigManager> second(CUTConfigManager::CreateStandalone());
+  first.SetTarnwickLogin(u"frank", true);
+  second->SetLastSendTimestamp(1234, true);  // loaded before frank was saved
+  EXPECT_EQ(ConfigValues(UserFile()), (Values{{"LastSendTimestamp", "1234"}, {"TarnwickLogin", "frank"}}));
+  first.SetTarnwickLogin(u"frances", true);
+  EXPECT_EQ(ConfigValues(UserFile())["LastSendTimestamp"], "1234");
+  EXPECT_EQ(first.GetLastSendTimestamp(false), 1234);  // a save takes in what the file holds
+  EXPECT_EQ(second->GetTarnwickLogin(true), u"frances");
+}
+
+TEST(ConfigFiles, ASaveThatChangesNothingLeavesTheFileAlone) {
+  { CUTConfigManager first; }
+  // Same values and version, other layout: a rewrite would show.
+  std::string compact = "<?xml version=\"1.0\" encoding=\"UTF-8\" ?><PROD_IND_USER_DEP version=\"1.0.0.0\">"
+                        "<LastSendTimestamp value=\"-1\"/><TarnwickLogin value=\"gina\"/></PROD_IND_USER_DEP>";
+  vesk::testbench::writeFile(UserFile(), ScrambleBytes(compact, ScrambleKey()));
+  {
+    CUTConfigManager again;
+    EXPECT_EQ(again.GetTarnwickLogin(false), u"gina");
+    EXPECT_TRUE(again.SaveAll());
+  }
+  EXPECT_EQ(Unscrambled(UserFile()), compact);
+}
+
+TEST(ConfigFiles, SavingAFileThatCannotBeWrittenAnswersFalse) {
+  { CUTConfigManager first; }
+  vesk::testbench::makeReadOnly(UserFile());
+  CUTConfigManager config;
+  config.SetTarnwickLogin(u"hank", false);
+  EXPECT_FALSE(config.SaveAll());
+  EXPECT_EQ(config.GetTarnwickLogin(false), u"hank");  // kept in memory
+  EXPECT_FALSE(config.CheckFolderAccess());
+}
+
+TEST(ConfigFiles, LockNamesFollowTheFilesPath) {
+  EXPECT_EQ(ConfigFileLockName(u"/var/lib/Tarnwick/METERLY/ProdInd_UserInd.cur"),
+            u"_var_lib_Tarnwick_METERLY_ProdInd_UserInd.cur");
+  EXPECT_EQ(ConfigFileLockName(std::u16string(259, u'a')), std::u16string(259, u'a'));
+  EXPECT_EQ(ConfigFileLockName(std::u16string(260, u'a')), u"UT_FILE_LOCK_CONFIG_FILE");
+}
+
+TEST(ConfigFiles, MergingWritesOnlyTheChangesOntoTheCurrentText) {
+  std::string current = DefaultConfigText(UT_FILE_USER, u"0.9.0.0");
+  std::string merged = MergeConfigText(current, UT_FILE_USER, u"1.0.0.0", {{u"TarnwickLogin", u"ida"}});
+  WideString version;
+  auto values = ParseConfigText(merged, &version);
+  ASSERT_TRUE(values);
+  EXPECT_EQ(version, u"1.0.0.0");
+  EXPECT_EQ((*values)[u"TarnwickLogin"], u"ida");
+  EXPECT_EQ((*values)[u"LastSendTimestamp"], u"-1");
+  EXPECT_FALSE(ParseConfigText("not xml"));
+  EXPECT_TRUE(ParseConfigText(MergeConfigText("garbage", UT_FILE_MACHINE, u"1", {})));
+}
+
+TEST(ConfigKeys, NumbersParseInTheClassicLocaleOnly) {
+  struct Case {
+    const char16_t* text;
+    std::optional<std::int64_t> value;
+  } cases[] = {{u"42", 42},   {u"-1", -1}, {u" 7 ", 7}, {u"1e3", std::nullopt}, {u"", std::nullopt},
+               {u"0x10", std::nullopt}, {u"9223372036854775807", INT64_MAX}, {u"9223372036854775808", std::nullopt}};
+  for (const auto& c : cases) EXPECT_EQ(ParseInteger(c.text), c.value) << std::string(ToUtf8(c.text));
+  EXPECT_EQ(ParseFlag(u"1"), true);
+  EXPECT_EQ(ParseFlag(u"0"), false);
+  EXPECT_EQ(ParseFlag(u"true"), std::nullopt);
+  EXPECT_EQ(ParseFlag(u"2"), std::nullopt);
+  EXPECT_TRUE(InRange(100, UT_RANGE_PERCENT));
+  EXPECT_FALSE(InRange(101, UT_RANGE_PERCENT));
+  EXPECT_FALSE(InRange(-1, UT_RANGE_NON_NEGATIVE));
+  EXPECT_FALSE(InRange(6, UT_RANGE_LOG_LEVEL));
+  EXPECT_TRUE(InRange(-5, UT_RANGE_NONE));
+}
+
+TEST(ConfigKeys, ReceivingURLHasExactlyOneSlashBetweenHostAndServlet) {
+  EXPECT_EQ(JoinReceivingURL(u"https://h/LARKReceiver/", u"x.aspx"), u"https://h/LARKReceiver/x.aspx");
+  EXPECT_EQ(JoinReceivingURL(u"https://h/LARKReceiver", u"/x.aspx"), u"https://h/LARKReceiver/x.aspx");
+  EXPECT_EQ(JoinReceivingURL(u"https://h/LARKReceiver/", u"/x.aspx"), u"https://h/LARKReceiver/x.aspx");
+}
