@@ -26,8 +26,9 @@ std::string Raw(const fs::path& file) { return vesk::testbench::readFile(file); 
 TEST(ConfigFiles, AFreshAccountGetsScrambledPrivateDefaultFiles) {
   { CUTConfigManager config; }
   std::string text = Unscrambled(UserFile());
-  EXPECT_EQ(text.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\r\n<PROD_IND_USER_DEP version=\"1.0.0.0\">", 0),
-            0u)
+  EXPECT_EQ(
+      text.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\r\n<PROD_IND_USER_DEP version=\"1.0.0.0\">", 0),
+      0u)
       << text;
   EXPECT_EQ(ConfigValues(UserFile()), (Values{{"LastSendTimestamp", "-1"}, {"TarnwickLogin", ""}}));
   Values machine = ConfigValues(MachineFile());
@@ -36,7 +37,8 @@ TEST(ConfigFiles, AFreshAccountGetsScrambledPrivateDefaultFiles) {
   EXPECT_EQ(machine["ReceivingHost"], "https://usage.vesk.invalid/LARKReceiver");
   EXPECT_NE(Raw(UserFile()).substr(0, 5), "<?xml");
   EXPECT_EQ(fs::status(UserFolder()).permissions() & fs::perms::all, fs::perms::owner_all);
-  EXPECT_EQ(fs::status(UserFile()).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(fs::status(UserFile()).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
   EXPECT_EQ(fs::status(CommonFolder()).permissions() & (fs::perms::group_write | fs::perms::others_write),
             fs::perms::none);
 }
@@ -60,7 +62,8 @@ TEST(ConfigFiles, TypedReadsFallBackToDefaultsAndRepairMachineKeys) {
                {"MaxFileCount", " 12 "},
                {"CommunicationRetryTimes", "-4"}});
   // An element whose only attribute has another name is read all the same.
-  std::string user = "<?xml version=\"1.0\" ?><PROD_IND_USER_DEP><TarnwickLogin val=\"erin\" /></PROD_IND_USER_DEP>";
+  std::string user =
+      "<?xml version=\"1.0\" ?><PROD_IND_USER_DEP><TarnwickLogin val=\"erin\" /></PROD_IND_USER_DEP>";
   WriteConfig(UserFile(), "PROD_IND_USER_DEP", {});
   vesk::testbench::writeFile(UserFile(), ScrambleBytes(user, ScrambleKey()));
 
@@ -105,7 +108,8 @@ TEST(ConfigFiles, DamagedFilesGiveTheDefaults) {
   std::mt19937 random(7);
   std::string noise(300, '\0');
   for (auto& c : noise) c = static_cast<char>(random());
-  const std::string damaged[] = {"", noise, "<?xml version=\"1.0\" ?><PROD_IND_USER_DEP><TarnwickLogin value=\"x",
+  const std::string damaged[] = {"", noise,
+                                 "<?xml version=\"1.0\" ?><PROD_IND_USER_DEP><TarnwickLogin value=\"x",
                                  "<?xml version=\"1.0\" ?><PROD_IND_USER_DEP><TarnwickLogin value=\"plain\"/>"
                                  "</PROD_IND_USER_DEP>"};
   for (const std::string& bytes : damaged) {
@@ -136,8 +140,9 @@ TEST(ConfigFiles, SavesOfTwoWritersKeepEachOthersValues) {
 TEST(ConfigFiles, ASaveThatChangesNothingLeavesTheFileAlone) {
   { CUTConfigManager first; }
   // Same values and version, other layout: a rewrite would show.
-  std::string compact = "<?xml version=\"1.0\" encoding=\"UTF-8\" ?><PROD_IND_USER_DEP version=\"1.0.0.0\">"
-                        "<LastSendTimestamp value=\"-1\"/><TarnwickLogin value=\"gina\"/></PROD_IND_USER_DEP>";
+  std::string compact =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\" ?><PROD_IND_USER_DEP version=\"1.0.0.0\">"
+      "<LastSendTimestamp value=\"-1\"/><TarnwickLogin value=\"gina\"/></PROD_IND_USER_DEP>";
   vesk::testbench::writeFile(UserFile(), ScrambleBytes(compact, ScrambleKey()));
   {
     CUTConfigManager again;
@@ -181,8 +186,14 @@ TEST(ConfigKeys, NumbersParseInTheClassicLocaleOnly) {
   struct Case {
     const char16_t* text;
     std::optional<std::int64_t> value;
-  } cases[] = {{u"42", 42},   {u"-1", -1}, {u" 7 ", 7}, {u"1e3", std::nullopt}, {u"", std::nullopt},
-               {u"0x10", std::nullopt}, {u"9223372036854775807", INT64_MAX}, {u"9223372036854775808", std::nullopt}};
+  } cases[] = {{u"42", 42},
+               {u"-1", -1},
+               {u" 7 ", 7},
+               {u"1e3", std::nullopt},
+               {u"", std::nullopt},
+               {u"0x10", std::nullopt},
+               {u"9223372036854775807", INT64_MAX},
+               {u"9223372036854775808", std::nullopt}};
   for (const auto& c : cases) EXPECT_EQ(ParseInteger(c.text), c.value) << std::string(ToUtf8(c.text));
   EXPECT_EQ(ParseFlag(u"1"), true);
   EXPECT_EQ(ParseFlag(u"0"), false);

@@ -97,7 +97,8 @@ TEST(Stamps, FormatsAndIdentifiers) {
   EXPECT_EQ(guid.back(), u'}');
   for (std::size_t i = 1; i < 37; ++i) {
     bool dash = i == 9 || i == 14 || i == 19 || i == 24;
-    EXPECT_TRUE(dash ? guid[i] == u'-' : ((guid[i] >= u'0' && guid[i] <= u'9') || (guid[i] >= u'A' && guid[i] <= u'F')))
+    EXPECT_TRUE(dash ? guid[i] == u'-'
+                     : ((guid[i] >= u'0' && guid[i] <= u'9') || (guid[i] >= u'A' && guid[i] <= u'F')))
         << ToUtf8(guid);
   }
   WideString other;
@@ -170,8 +171,10 @@ TEST(Logger, RollsOverPastTheSizeAndKeepsTheCount) {
   writeFile(folder / "keep.txt", "unrelated");
   writeFile(folder / "METERLY_2000_1_1_0_0_0.log", "oldest");
   writeFile(folder / "METERLY_2000_1_1_0_0_1.log", "older");
-  fs::last_write_time(folder / "METERLY_2000_1_1_0_0_0.log", fs::file_time_type::clock::now() - std::chrono::hours(2));
-  fs::last_write_time(folder / "METERLY_2000_1_1_0_0_1.log", fs::file_time_type::clock::now() - std::chrono::hours(1));
+  fs::last_write_time(folder / "METERLY_2000_1_1_0_0_0.log",
+                      fs::file_time_type::clock::now() - std::chrono::hours(2));
+  fs::last_write_time(folder / "METERLY_2000_1_1_0_0_1.log",
+                      fs::file_time_type::clock::now() - std::chrono::hours(1));
   fs::path current = folder / "METERLYLog.log";
   writeFile(current, std::string(51201, 'x'));
 
@@ -255,10 +258,14 @@ TEST(SendDecisions, TimeToSendByReasonAndWait) {
     std::int64_t now, last, waitMs;
     bool send;
   } cases[] = {
-      {UT_REASON_INITIAL, true, 0, 0, 86400000, true},    {UT_REASON_RETRY, true, 0, 0, 86400000, true},
-      {UT_REASON_SERVER_RESTART, false, 0, 0, 1, true},  {UT_REASON_CHECK, true, 100000, -1, 0, false},
-      {UT_REASON_CHECK, false, 1000, -1, 86400000, false}, {UT_REASON_CHECK, false, 86399, -1, 86400000, true},
-      {UT_REASON_CHECK, false, 86400 + 99, 100, 86400999, false}, {UT_REASON_CHECK, false, 86500, 100, 86400999, true},
+      {UT_REASON_INITIAL, true, 0, 0, 86400000, true},
+      {UT_REASON_RETRY, true, 0, 0, 86400000, true},
+      {UT_REASON_SERVER_RESTART, false, 0, 0, 1, true},
+      {UT_REASON_CHECK, true, 100000, -1, 0, false},
+      {UT_REASON_CHECK, false, 1000, -1, 86400000, false},
+      {UT_REASON_CHECK, false, 86399, -1, 86400000, true},
+      {UT_REASON_CHECK, false, 86400 + 99, 100, 86400999, false},
+      {UT_REASON_CHECK, false, 86500, 100, 86400999, true},
   };
   for (const auto& c : cases)
     EXPECT_EQ(IsTimeToSend(c.reason, c.sending, c.now, c.last, c.waitMs), c.send)
@@ -267,7 +274,8 @@ TEST(SendDecisions, TimeToSendByReasonAndWait) {
 
 TEST(SendDecisions, SurplusTranscriptsGoOldestFirst) {
   std::vector<std::int64_t> times(501);
-  for (std::size_t i = 0; i < times.size(); ++i) times[i] = 1000 + static_cast<std::int64_t>((i * 7919) % 501);
+  for (std::size_t i = 0; i < times.size(); ++i)
+    times[i] = 1000 + static_cast<std::int64_t>((i * 7919) % 501);
   auto surplus = TranscriptsToDelete(times, 500);
   ASSERT_EQ(surplus.size(), 1u);
   EXPECT_EQ(times[surplus[0]], 1000);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <numeric>
 
+#include <platform/atomic_file.h>
+
 #include "config/UTConfigManager.h"
 #include "config/UTFileLock.h"
 #include "core/UTException.h"
@@ -158,6 +160,12 @@ void CUTTranscriptManager::RemoveOldTranscripts() {
     for (const WideString& product : ListFolder(config->GetDataFolder(), true)) {
       for (const WideString& entry : ListFolder(JoinPath(product, u"Transcripts"), false)) {
         WideString name = GetFileName(entry, false);
+        // What a writer killed mid-write left behind.
+        if (vesk::platform::isTemporaryFileName(ToUtf8(name)) &&
+            GetLastWriteTime(entry) < NowSeconds() - 3600) {
+          RemoveFile(entry);
+          continue;
+        }
         if (name.size() < 4 || name.compare(name.size() - 4, 4, u".utt") != 0) continue;
         files.push_back(entry);
         times.push_back(GetLastWriteTime(entry));
