@@ -16,6 +16,7 @@ struct Run {
   std::u16string country = u"US";
   std::u16string signInName;  // empty: not signed in
   bool crash = false;
+  bool cleanUp = true;  // false: leave the library running; exit or unload stops it
 };
 
 inline veskSTRING Text(const std::u16string& text) {
@@ -53,6 +54,7 @@ inline int RunOnce(const Run& run) {
     status = CUTFacade::OnCrash();
     if (status != UT_CRASH_LOGGED) return status;
   }
+  if (!run.cleanUp) return 0;
   status = CUTFacade::CleanUp();
   return status == UT_CLEANED_UP ? 0 : status;
 }

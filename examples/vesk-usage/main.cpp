@@ -1,12 +1,14 @@
 // vesk-usage: a host product's life cycle with the usage library.
 //
 //   vesk-usage [--cycles N] [--product-line ID] [--release ID] [--release-type T]
-//              [--user NAME] [--crash] [--no-cleanup] [--print-user]
+//              [--user NAME] [--crash] [--no-cleanup] [--wait-ms N] [--print-user]
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "cycle.h"
 
@@ -68,6 +70,8 @@ void Usage() {
       "  --release-type T      F for a final release (default), anything else: beta\n"
       "  --user NAME           store NAME as the user's sign-in name\n"
       "  --crash               record a crash before cleaning up\n"
+      "  --no-cleanup          end the last cycle without CleanUp: exit stops the library\n"
+      "  --wait-ms N           stay N milliseconds before ending (the library runs on)\n"
       "  --print-user          print the stored sign-in name and exit\n"
       "  --help                this text\n\n"
       "Files go to $XDG_DATA_HOME/Tarnwick/METERLY; run it inside the test bench's\n"
@@ -78,7 +82,8 @@ void Usage() {
 
 int main(int argc, char** argv) {
   vesk_usage::Run run;
-  int cycles = 1;
+  int cycles = 1, waitMs = 0;
+  bool cleanUpLast = true;
   for (int i = 1; i < argc; ++i) {
     auto value = [&](const char* name) -> const char* {
       if (i + 1 >= argc) {
@@ -102,6 +107,10 @@ int main(int argc, char** argv) {
       run.signInName = FromUtf8(value("--user"));
     } else if (!std::strcmp(argv[i], "--crash")) {
       run.crash = true;
+    } else if (!std::strcmp(argv[i], "--no-cleanup")) {
+      cleanUpLast = false;
+    } else if (!std::strcmp(argv[i], "--wait-ms")) {
+      waitMs = std::atoi(value("--wait-ms"));
     } else if (!std::strcmp(argv[i], "--print-user")) {
       const veskSTRING& user = CUTFacade::GetUserID();
       std::printf("%s\n", ToUtf8(user.text, user.length).c_str());
@@ -112,12 +121,15 @@ int main(int argc, char** argv) {
     }
   }
   for (int cycle = 0; cycle < cycles; ++cycle) {
+    run.cleanUp = cleanUpLast || cycle + 1 < cycles;
+    if (!run.cleanUp && waitMs > 0) std::fprintf(stderr, "vesk-usage: running on for %d ms\n", waitMs);
     int result = vesk_usage::RunOnce(run);
     if (result != 0) {
       std::fprintf(stderr, "vesk-usage: cycle %d answered %d\n", cycle + 1, result);
       return 1;
     }
   }
+  if (waitMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(waitMs));
   std::printf("%d cycles done\n", cycles);
   return 0;
 }

@@ -5,6 +5,8 @@
 #include <testbench/environment.h>
 #include <testbench/process.h>
 
+#include <platform/named_lock.h>
+
 #include <fstream>
 
 #include "helpers.h"
@@ -77,4 +79,18 @@ TEST(ExampleHost, TwoLifeCyclesAndLoadedRunsLeaveWellFormedTranscripts) {
   std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
   EXPECT_NE(text.find("Tarnwick Login value : Zoë Ærø\n"), std::string::npos);
   EXPECT_NE(text.find("Ordner für Nutzer"), std::string::npos);
+}
+
+TEST(ExampleHost, ExitWithoutCleanUpEndsWhileAnotherHolderKeepsTheSendingLock) {
+  WriteConfig(CommonFolder() / "ProdInd_UserInd.cur", "PROD_IND_USER_IND", {{"CommunicationCheckTime", "0"}});
+  vesk::platform::NamedLock sending("TARNWICK_UT_SENDING_LOCK", vesk::platform::LockScope::Machine);
+  ASSERT_EQ(sending.acquire(), vesk::platform::LockResult::Acquired);
+  // The daemon checks at once and waits for the lock; exit must not wait with it.
+  ChildProcess host({VESK_USAGE_HOST, "--no-cleanup", "--wait-ms", "500"});
+  auto status = host.wait(std::chrono::milliseconds(20000));
+  ASSERT_TRUE(status.has_value()) << "the host hangs at exit";
+  EXPECT_EQ(*status, 0);
+  auto files = Transcripts("VESKDEMO", "1.0");
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_NE(Unscrambled(files[0]).find("<end_time isCrash=\"0\">-1</end_time>"), std::string::npos);
 }

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 
 #include "util/UTLoggerManager.h"
@@ -17,18 +18,8 @@ namespace {
 
 std::atomic<bool> g_scramblingOn{true};
 
-// The document as the library's printer writes it into a file.
 std::string PrintDocument(const TiXmlDocument& document, bool crlf) {
-  std::FILE* file = std::tmpfile();
-  if (!file) return {};
-  document.Print(file);
-  std::fflush(file);
-  long size = std::ftell(file);
-  std::string text(size > 0 ? static_cast<std::size_t>(size) : 0, '\0');
-  std::rewind(file);
-  std::size_t read = text.empty() ? 0 : std::fread(&text[0], 1, text.size(), file);
-  std::fclose(file);
-  text.resize(read);
+  std::string text = PrintXmlDocument(document);
   if (!crlf) return text;
   std::string out;
   out.reserve(text.size() + text.size() / 16);
@@ -59,6 +50,19 @@ TiXmlDocument DefaultDocument(int type, WideView version) {
 }
 
 }  // namespace
+
+std::string PrintXmlDocument(const TiXmlDocument& document) {
+  // Printed into memory: the file printer's layout without touching a disk.
+  char* buffer = nullptr;
+  std::size_t size = 0;
+  std::FILE* stream = open_memstream(&buffer, &size);
+  if (!stream) return {};
+  document.Print(stream);
+  std::fclose(stream);
+  std::string text(buffer ? buffer : "", size);
+  std::free(buffer);
+  return text;
+}
 
 bool IsConfigScramblingOn() { return g_scramblingOn.load(); }
 void SwitchConfigScramblingOff() { g_scramblingOn.store(false); }
@@ -234,9 +238,11 @@ const WideString* CUTXMLConfig::GetValue(const WideString& key, bool reload) {
 void CUTXMLConfig::SetValue(const WideString& key, const WideString& value, bool saveNow) {
   if (!hasDocument_) return;
   std::lock_guard<std::recursive_mutex> guard(documentLock_);
+  auto current = values_.find(key);
+  bool unchanged = current != values_.end() && current->second == value && !pending_.count(key);
   values_[key] = value;
   if (broken_) return;
-  pending_[key] = value;
+  if (!unchanged) pending_[key] = value;  // what the file already holds needs no write
   if (saveNow) Save();
 }
 

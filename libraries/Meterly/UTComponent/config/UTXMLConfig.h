@@ -15,6 +15,8 @@
 #include "config/UTFileLock.h"
 #include "util/UTUtilities.h"
 
+class TiXmlDocument;
+
 namespace meterly {
 
 /// Whether configuration files are scrambled: on, until an all-users folder
@@ -25,6 +27,9 @@ void SwitchConfigScramblingOff();
 void RefreshScramblingSwitch();
 /// The library's version as stored in the files' "version" attribute.
 WideString ClientVersion();
+
+/// The document exactly as TinyXML prints it into a file; empty on failure.
+std::string PrintXmlDocument(const TiXmlDocument& document);
 
 /// File name and root element of each file type.
 const char16_t* ConfigFileName(int type);

@@ -92,12 +92,10 @@ UTStatus CUTFacade::InitUTComponent() {
     if (!CUTSingleton<CUTTranscriptManager>::GetInstance()) return UT_ERR_FOLDER_ACCESS;
     SetComponentInitialized(true);
 
+    // Refresh the stored sign-in name (the files were just loaded: no second read).
+    WideString login = config->GetTarnwickLogin(false);
     TarnwickUserInfo stored;
-    {
-      const veskSTRING& current = GetUserID();
-      std::lock_guard<std::mutex> guard(UserInfoLock());
-      stored.SetSignInName(current);
-    }
+    stored.SetSignInName(veskSTRING{login.c_str(), login.empty() ? 0 : static_cast<int32_t>(login.size())});
     SetUserID(&stored);
 
     std::string version = ToUtf8(config->GetClientVersion());

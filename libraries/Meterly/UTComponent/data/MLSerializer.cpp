@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "config/UTConfigManager.h"
+#include "config/UTXMLConfig.h"
 #include "core/UTException.h"
 #include "core/UTLifecycle.h"
 #include "core/UTSingleton.h"
@@ -18,16 +19,8 @@ namespace meterly {
 namespace {
 
 std::string PrintTranscript(const TiXmlDocument& document) {
-  std::FILE* file = std::tmpfile();
-  if (!file) throw CUTException(UT_SEVERITY_ERROR, u"no temporary file for printing", nullptr);
-  document.Print(file);
-  std::fflush(file);
-  long size = std::ftell(file);
-  std::string text(size > 0 ? static_cast<std::size_t>(size) : 0, '\0');
-  std::rewind(file);
-  std::size_t read = text.empty() ? 0 : std::fread(&text[0], 1, text.size(), file);
-  std::fclose(file);
-  if (read != text.size()) throw CUTException(UT_SEVERITY_ERROR, u"printing the transcript failed", nullptr);
+  std::string text = PrintXmlDocument(document);
+  if (text.empty()) throw CUTException(UT_SEVERITY_ERROR, u"printing the transcript failed", nullptr);
   return text;
 }
 

@@ -56,11 +56,14 @@ class UTTimer {
 
   ~UTTimer() {
     stop();
+    std::unique_lock<std::mutex> guard(workerLock_);  // start() may still be storing the worker
     if (worker_.joinable()) {
       if (worker_.get_id() == std::this_thread::get_id()) {
         BuryTimerThread(std::move(worker_));
       } else {
-        worker_.join();
+        std::thread worker = std::move(worker_);
+        guard.unlock();
+        worker.join();
         ReapTimerThreads();
       }
     }
@@ -71,6 +74,7 @@ class UTTimer {
   UTTimer& operator=(const UTTimer&) = delete;
 
   void start() {
+    std::lock_guard<std::mutex> guard(workerLock_);
     if (worker_.joinable()) return;
     UTLog(UT_LOG_DEVDBG, "Timer ID %d start the work thread!! Wait Time Duration %d seconds", shared_->id,
           shared_->period);
@@ -110,6 +114,7 @@ class UTTimer {
   }
 
   std::shared_ptr<Shared> shared_;
+  std::mutex workerLock_;  // guards worker_
   std::thread worker_;
 };
 
