@@ -184,3 +184,94 @@ TEST_F(Facade, CleanUpReturnsWhileAnotherHolderKeepsTheSendingLock) {
   EXPECT_EQ(CUTFacade::CleanUp(), UT_CLEANED_UP);
   EXPECT_NE(Element(Unscrambled(Transcripts("PL", "R1").at(0)), "end_time"), "-1");
 }
+
+TEST_F(Facade, TranscriptCarriesSubstitutesCrashMarkAndBuildWidth) {
+  ASSERT_EQ(CUTFacade::InitUTComponent(), UT_INITIALIZED);
+  Product product;
+  CUTFacade::InitProductInfo(product.info, nullptr);
+  ASSERT_EQ(CUTFacade::LogUsageData(), UT_USAGE_LOGGED);
+  ASSERT_EQ(CUTFacade::OnCrash(), UT_CRASH_LOGGED);
+  ASSERT_EQ(CUTFacade::CleanUp(), UT_CLEANED_UP);
+  std::string xml = Unscrambled(Transcripts("PL", "R1").at(0));
+  EXPECT_EQ(Attribute(xml, "id"), "NoValue");
+  EXPECT_EQ(Element(xml, "program_type"), "-1");
+  EXPECT_EQ(Element(xml, "serial_num"), "");
+  EXPECT_EQ(Attribute(xml, "isCrash"), "1");  // still marked after the clean-up rewrote it
+  EXPECT_EQ(Element(xml, "runtime_locale_id"), "0");
+  EXPECT_EQ(Element(xml, "product_line_id"), "PL");
+  EXPECT_EQ(Attribute(xml, "mode"), "0");
+  EXPECT_EQ(Attribute(xml, "lastSendTimestamp"), "-1");
+  EXPECT_EQ(Element(xml.substr(xml.find("<product>")), "platform"), std::to_string(sizeof(void*) * 8));
+  EXPECT_NE(xml.find("<![CDATA["), std::string::npos);
+  std::string digest = Element(xml, "hash_os_user_name");
+  auto start = digest.find("<![CDATA[") + 9;
+  digest = digest.substr(start, digest.find("]]>") - start);
+  EXPECT_EQ(digest.size(), 64u) << digest;
+  EXPECT_EQ(digest.find_first_not_of("0123456789ABCDEF"), std::string::npos) << digest;
+}
+
+TEST_F(Facade, ABetaReleaseLogsAtTheDeveloperLevel) {
+  ASSERT_EQ(CUTFacade::InitUTComponent(), UT_INITIALIZED);
+  Product product(u"PL", u"R1", u"b");
+  CUTFacade::InitProductInfo(product.info, nullptr);
+  EXPECT_EQ(CUTFacade::LogUsageData(), UT_USAGE_LOGGED);
+  std::string log = vesk::testbench::readFile(UserFolder() / "METERLYLog.log");
+  EXPECT_NE(log.find("Devdbg | "), std::string::npos) << log;
+  EXPECT_NE(log.find("Info   | "), std::string::npos) << log;
+}
+
+TEST_F(Facade, AFinalReleaseLogsNothingByDefault) {
+  for (const char16_t* type : {u"F", u"f", static_cast<const char16_t*>(nullptr)}) {
+    ASSERT_EQ(CUTFacade::InitUTComponent(), UT_INITIALIZED);
+    Product product(u"PL", u"R1", type);
+    CUTFacade::InitProductInfo(product.info, nullptr);
+    EXPECT_EQ(CUTFacade::LogUsageData(), UT_USAGE_LOGGED);
+    EXPECT_EQ(CUTFacade::CleanUp(), UT_CLEANED_UP);
+  }
+  EXPECT_FALSE(fs::exists(UserFolder() / "METERLYLog.log"));
+}
+
+TEST_F(Facade, OtherThreadsCallingDuringStartsAndCleanUpsAreSafe) {
+  std::atomic<bool> done{false};
+  std::thread other([&] {
+    while (!done) {
+      CUTFacade::RegisterCallbackFunction(nullptr);
+      CUTFacade::GetUserID();
+    }
+  });
+  for (int i = 0; i < 20; ++i) {
+    EXPECT_EQ(CUTFacade::InitUTComponent(), UT_INITIALIZED);
+    Product product;
+    CUTFacade::InitProductInfo(product.info, nullptr);
+    EXPECT_EQ(CUTFacade::LogUsageData(), UT_USAGE_LOGGED);
+    EXPECT_EQ(CUTFacade::CleanUp(), UT_CLEANED_UP);
+  }
+  done = true;
+  other.join();
+}
+
+TEST_F(Facade, ACheckKeepsTheNewestTranscriptsAndOnlyTranscripts) {
+  WriteConfig(CommonFolder() / "ProdInd_UserInd.cur", "PROD_IND_USER_IND",
+              {{"CommunicationCheckTime", "0"}, {"MaxFileCount", "2"}});
+  // A product folder whose name holds ".utt" must not make other files look like transcripts.
+  fs::path folder = TranscriptsFolder("X.utt", "1");
+  fs::create_directories(folder);
+  auto now = fs::file_time_type::clock::now();
+  for (int i = 0; i < 3; ++i) {
+    fs::path file = folder / ("{OLD-" + std::to_string(i) + "}.utt");
+    vesk::testbench::writeFile(file, "x");
+    fs::last_write_time(file, now - std::chrono::hours(10 - i));
+  }
+  vesk::testbench::writeFile(folder / "notes.txt", "keep");
+  fs::last_write_time(folder / "notes.txt", now - std::chrono::hours(20));
+
+  ASSERT_EQ(CUTFacade::InitUTComponent(), UT_INITIALIZED);
+  Product product;
+  CUTFacade::InitProductInfo(product.info, nullptr);
+  ASSERT_EQ(CUTFacade::LogUsageData(), UT_USAGE_LOGGED);
+  ASSERT_TRUE(vesk::testbench::waitUntil([&] { return !fs::exists(folder / "{OLD-1}.utt"); }));
+  EXPECT_FALSE(fs::exists(folder / "{OLD-0}.utt"));
+  EXPECT_TRUE(fs::exists(folder / "{OLD-2}.utt"));
+  EXPECT_TRUE(fs::exists(folder / "notes.txt"));
+  EXPECT_EQ(Transcripts("PL", "R1").size(), 1u);
+}

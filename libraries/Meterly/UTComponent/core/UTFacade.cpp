@@ -143,8 +143,8 @@ UTStatus CUTFacade::OnCrash() {
 
 void CUTFacade::RegisterCallbackFunction(UTHostCallback callback) {
   try {
-    if (CUTTranscriptManager* manager = CUTSingleton<CUTTranscriptManager>::GetInstance())
-      manager->SetCallback(callback);
+    CUTTranscriptManager::SetCallback(callback);
+    CUTSingleton<CUTTranscriptManager>::GetInstance();  // built on demand, as the first use
   } catch (...) {
   }
 }

@@ -5,6 +5,13 @@
 
 namespace meterly {
 
+namespace {
+std::atomic<UTHostCallback> g_hostCallback{nullptr};
+}
+
+void CUTTranscriptManager::SetCallback(UTHostCallback callback) { g_hostCallback.store(callback); }
+UTHostCallback CUTTranscriptManager::GetCallback() { return g_hostCallback.load(); }
+
 bool IsTimeToSend(int reason, bool sending, std::int64_t now, std::int64_t lastSend,
                   std::int64_t waitMilliseconds) {
   if (reason == UT_REASON_INITIAL || reason == UT_REASON_RETRY || reason == UT_REASON_SERVER_RESTART)

@@ -71,8 +71,10 @@ class CUTTranscriptManager {
   void StartServerRestartTimer();
   void StopServerRestartTimer();
 
-  void SetCallback(UTHostCallback callback) { callback_.store(callback); }
-  UTHostCallback GetCallback() const { return callback_.load(); }
+  /// The host's callback. It is kept process-wide, so that it survives the
+  /// manager's rebuilds and registering never touches a manager being destroyed.
+  static void SetCallback(UTHostCallback callback);
+  static UTHostCallback GetCallback();
 
   /// Set when the manager stops; waits of the daemon end when it is.
   const std::atomic<bool>& StopFlag() const { return stop_; }
@@ -83,7 +85,6 @@ class CUTTranscriptManager {
  private:
   void Run();
 
-  std::atomic<UTHostCallback> callback_{nullptr};
   ACE_Auto_Event wakeEvent_;
   std::atomic<bool> stop_{false};
   std::atomic<int> m_reason{UT_REASON_INITIAL};
