@@ -33,4 +33,5 @@ VESK_SETTING(REPORT_NAMESPACE_HOST, "schemas.vesk.invalid", Runtime, "Host part 
 VESK_SETTING(USAGE_HOST, "usage.vesk.invalid", Runtime, "Host that receives the usage transcripts")
 VESK_SETTING(USAGE_HOST_BETA, "usage-beta.vesk.invalid", Runtime, "Host that receives the usage transcripts of beta releases")
 VESK_SETTING(USAGE_SCRAMBLE_KEY, "Vk7#qM2!xR9+tL4=z", BuildOnly, "17-byte key that scrambles the usage library's stored files")
+VESK_SETTING(METERLY_PROXY_PROBE_URL, "http://www.vesk.invalid/", Runtime, "URL whose proxy the usage upload asks the proxy script for")
 // clang-format on

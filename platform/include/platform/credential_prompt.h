@@ -1,0 +1,68 @@
+#pragma once
+// A credential prompt for a library without a user interface of its own: a
+// small program draws the window; the answer comes back through a pipe, never
+// through arguments, the environment or a file.
+
+#include <platform/proxy_config.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+namespace vesk::platform {
+
+/// The texts of the window, UTF-8, shown as they are.
+struct CredentialPromptTexts {
+  std::string caption;
+  std::string message;  ///< e.g. the proxy's address
+  std::string userLabel;
+  std::string passwordLabel;
+  std::string ok;
+  std::string cancel;
+};
+
+enum class CredentialPromptOutcome {
+  Entered,     ///< OK was pressed; `credentials` holds what was typed (either may be empty)
+  Cancelled,   ///< Cancel, Escape, the window closed, or the program ended without an answer
+  TimedOut,    ///< no answer within the time limit; the window was closed
+  Stopped,     ///< `stop` said so; the window was closed
+  NoDisplay,   ///< there is no display to show a window on
+  NotStarted,  ///< the program is missing or could not be started
+};
+
+struct CredentialPromptAnswer {
+  CredentialPromptOutcome outcome = CredentialPromptOutcome::NotStarted;
+  ProxyCredentials credentials;
+};
+
+struct CredentialPrompt {
+  std::filesystem::path program;  ///< see credentialPromptProgram()
+  CredentialPromptTexts texts;
+  std::chrono::milliseconds timeLimit{60000};
+  /// Asked every `poll` while the window is up; true closes it.
+  std::function<bool()> stop;
+  std::chrono::milliseconds poll{100};
+};
+
+/// Shows the window and blocks the calling thread until it is answered,
+/// closed, timed out or stopped. The window ends when this process ends, in
+/// whatever way. Thread-safe; does not throw.
+CredentialPromptAnswer askForCredentials(const CredentialPrompt& prompt);
+
+/// The prompt program installed with the module that contains this code:
+/// <module folder>/../libexec/vesk/vesk-credential-prompt.
+std::filesystem::path credentialPromptProgram();
+
+/// Pure part of credentialPromptProgram().
+std::filesystem::path credentialPromptProgramFor(const std::filesystem::path& modulePath);
+
+/// The arguments the program is started with (after its path); the answer
+/// goes to descriptor 3, and end of file on standard input means the host is gone.
+std::vector<std::string> credentialPromptArguments(const CredentialPromptTexts& texts);
+
+/// The answer as the program writes it: "OK", NUL, user, NUL, password, NUL;
+/// or "CANCEL", NUL. Anything else is Cancelled.
+CredentialPromptAnswer parseCredentialPromptAnswer(const std::string& bytes);
+
+}  // namespace vesk::platform

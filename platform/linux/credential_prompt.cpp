@@ -1,0 +1,177 @@
+#include <platform/credential_prompt.h>
+#include <platform/module.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <vector>
+
+#include "unique_fd.h"
+
+extern char** environ;
+
+namespace vesk::platform {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+bool displayAvailable() {
+  const char* x11 = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  return (x11 && *x11) || (wayland && *wayland);
+}
+
+struct PipeEnds {
+  UniqueFd read;
+  UniqueFd write;
+};
+
+bool makePipe(PipeEnds& ends) {
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) return false;
+  ends.read.reset(fds[0]);
+  ends.write.reset(fds[1]);
+  return true;
+}
+
+/// Starts the program with `watch` as its standard input and `answer` as descriptor 3.
+pid_t spawnPrompt(const std::vector<std::string>& arguments, int watch, int answer) {
+  std::vector<char*> argv;
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawnattr_t attributes;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawnattr_init(&attributes);
+  posix_spawn_file_actions_adddup2(&actions, watch, 0);
+  posix_spawn_file_actions_adddup2(&actions, answer, 3);
+  posix_spawn_file_actions_addclosefrom_np(&actions, 4);
+  sigset_t all;
+  sigset_t none;
+  sigfillset(&all);
+  sigemptyset(&none);
+  posix_spawnattr_setpgroup(&attributes, 0);
+  posix_spawnattr_setsigdefault(&attributes, &all);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setflags(&attributes,
+                           POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  pid_t pid = -1;
+  const int error = posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
+  return error == 0 ? pid : -1;
+}
+
+/// Ends the program and its group: TERM, then KILL if it lingers; reaps it.
+void endProgram(pid_t pid) {
+  ::kill(-pid, SIGTERM);
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(500);
+  while (Clock::now() < deadline) {
+    int status = 0;
+    if (::waitpid(pid, &status, WNOHANG) == pid) return;
+    ::usleep(5000);
+  }
+  ::kill(-pid, SIGKILL);
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+}
+
+/// Reaps a program that is ending by itself; ends it after a grace period.
+void reap(pid_t pid) {
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(1000);
+  while (Clock::now() < deadline) {
+    int status = 0;
+    if (::waitpid(pid, &status, WNOHANG) == pid) return;
+    ::usleep(5000);
+  }
+  endProgram(pid);
+}
+
+}  // namespace
+
+std::filesystem::path credentialPromptProgramFor(const std::filesystem::path& modulePath) {
+  if (modulePath.empty()) return {};
+  return modulePath.parent_path().parent_path() / "libexec" / "vesk" / "vesk-credential-prompt";
+}
+
+std::filesystem::path credentialPromptProgram() { return credentialPromptProgramFor(currentModulePath()); }
+
+std::vector<std::string> credentialPromptArguments(const CredentialPromptTexts& texts) {
+  return {"--caption",    texts.caption,   "--message",        texts.message,
+          "--user-label", texts.userLabel, "--password-label", texts.passwordLabel,
+          "--ok",         texts.ok,        "--cancel",         texts.cancel};
+}
+
+CredentialPromptAnswer parseCredentialPromptAnswer(const std::string& bytes) {
+  CredentialPromptAnswer answer;
+  answer.outcome = CredentialPromptOutcome::Cancelled;
+  static const std::string kOk("OK\0", 3);
+  if (bytes.compare(0, kOk.size(), kOk) != 0) return answer;
+  const std::size_t userEnd = bytes.find('\0', kOk.size());
+  if (userEnd == std::string::npos) return answer;
+  const std::size_t passwordEnd = bytes.find('\0', userEnd + 1);
+  if (passwordEnd == std::string::npos || passwordEnd + 1 != bytes.size()) return answer;
+  answer.outcome = CredentialPromptOutcome::Entered;
+  answer.credentials.user = bytes.substr(kOk.size(), userEnd - kOk.size());
+  answer.credentials.password = bytes.substr(userEnd + 1, passwordEnd - userEnd - 1);
+  return answer;
+}
+
+CredentialPromptAnswer askForCredentials(const CredentialPrompt& prompt) {
+  CredentialPromptAnswer answer;
+  if (!displayAvailable()) {
+    answer.outcome = CredentialPromptOutcome::NoDisplay;
+    return answer;
+  }
+  if (prompt.program.empty() || ::access(prompt.program.c_str(), X_OK) != 0) return answer;
+  PipeEnds watch;   // the program reads end of file here once this process is gone
+  PipeEnds result;  // the program writes its answer here
+  if (!makePipe(watch) || !makePipe(result)) return answer;
+  std::vector<std::string> arguments = credentialPromptArguments(prompt.texts);
+  arguments.insert(arguments.begin(), prompt.program.string());
+  const pid_t pid = spawnPrompt(arguments, watch.read.get(), result.write.get());
+  if (pid < 0) return answer;
+  watch.read.reset();
+  result.write.reset();
+
+  std::string bytes;
+  const Clock::time_point deadline = Clock::now() + prompt.timeLimit;
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    if (left.count() <= 0) {
+      endProgram(pid);
+      answer.outcome = CredentialPromptOutcome::TimedOut;
+      return answer;
+    }
+    if (prompt.stop && prompt.stop()) {
+      endProgram(pid);
+      answer.outcome = CredentialPromptOutcome::Stopped;
+      return answer;
+    }
+    pollfd wait{result.read.get(), POLLIN, 0};
+    const int wait_ms = static_cast<int>(std::min(left, prompt.poll).count());
+    const int ready = ::poll(&wait, 1, wait_ms);
+    if (ready < 0 && errno != EINTR) break;
+    if (ready <= 0) continue;
+    char buffer[1024];
+    const ssize_t got = ::read(result.read.get(), buffer, sizeof buffer);
+    if (got > 0) {
+      if (bytes.size() < 4096) bytes.append(buffer, static_cast<std::size_t>(got));
+      continue;
+    }
+    if (got < 0 && errno == EINTR) continue;
+    break;  // end of file: the program has answered or ended
+  }
+  reap(pid);
+  return parseCredentialPromptAnswer(bytes);
+}
+
+}  // namespace vesk::platform

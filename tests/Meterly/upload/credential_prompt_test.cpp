@@ -1,0 +1,167 @@
+// The credential window, shown by the real prompt program under Xvfb and
+// answered with real key presses.
+#include <gtest/gtest.h>
+#include <testbench/testbench.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <future>
+#include <mutex>
+
+#include "proxy_dialog_texts.h"
+#include "proxy_discovery.h"
+#include "utf_text.h"
+
+namespace fs = std::filesystem;
+using namespace vesk::testbench;
+
+namespace {
+
+const char* kProxy = "proxy.vesk.test:3128";
+
+/// Finds the window whose title is `title`; empty when none appears in time.
+std::string waitForWindow(const std::string& title, Milliseconds deadline = Milliseconds(15000)) {
+  std::string id;
+  waitUntil(
+      [&] {
+        ProgramResult found = runProgram({"xdotool", "search", "--name", "^" + title + "$"});
+        if (!found.succeeded()) return false;
+        id = found.out.substr(0, found.out.find('\n'));
+        return !id.empty();
+      },
+      deadline, Milliseconds(50));
+  return id;
+}
+
+bool windowGone(const std::string& title) {
+  return waitUntil([&] {
+    return !runProgram({"xdotool", "search", "--name", "^" + title + "$"}).succeeded();
+  });
+}
+
+void keys(const std::string& window, const std::vector<std::string>& actions) {
+  ASSERT_TRUE(runProgram({"xdotool", "windowactivate", "--sync", window}).succeeded());
+  for (const std::string& action : actions) {
+    if (action.rfind("key:", 0) == 0)
+      runProgram({"xdotool", "key", "--clearmodifiers", action.substr(4)});
+    else
+      runProgram({"xdotool", "type", "--delay", "20", action});
+  }
+}
+
+/// Keeps a screenshot for people to look at when VESK_SCREENSHOT_DIR is set.
+void keepScreenshot(const DisplayServer& display, const std::string& name) {
+  const char* folder = std::getenv("VESK_SCREENSHOT_DIR");
+  fs::path target = folder ? fs::path(folder) / name : TestHome::makeTempDir("shot") / name;
+  EXPECT_TRUE(display.screenshot(target));
+}
+
+struct Recorder {
+  std::mutex lock;
+  std::vector<bool> callbacks;
+  std::vector<std::string> lines;
+  std::atomic<bool> stop{false};
+
+  ProxyPromptHooks hooks() {
+    ProxyPromptHooks hooks;
+    hooks.hostCallback = [this](bool shown) {
+      std::lock_guard<std::mutex> guard(lock);
+      callbacks.push_back(shown);
+    };
+    hooks.shuttingDown = [this] { return stop.load(); };
+    hooks.log = [this](int, const std::string& text) {
+      std::lock_guard<std::mutex> guard(lock);
+      lines.push_back(text);
+    };
+    return hooks;
+  }
+};
+
+}  // namespace
+
+TEST(CredentialPrompt, TypedCredentialsComeBackExactly) {
+  DisplayServer display;
+  Recorder recorder;
+  auto answer =
+      std::async(std::launch::async, [&] { return AskProxyCredentials(kProxy, "de_DE", recorder.hooks()); });
+  const std::string window = waitForWindow(std::string("Verbinden mit  ") + kProxy);
+  ASSERT_FALSE(window.empty());
+  keepScreenshot(display, "credential-prompt-de.png");
+  keys(window, {"dom\\user:%41", "key:Tab", "p:a%41 ss", "key:Return"});
+  auto credentials = answer.get();
+  ASSERT_TRUE(credentials.has_value());
+  EXPECT_EQ(credentials->user, "dom\\user:%41");
+  EXPECT_EQ(credentials->password, "p:a%41 ss");
+  EXPECT_EQ(recorder.callbacks, (std::vector<bool>{true, false}));
+  EXPECT_TRUE(windowGone(std::string("Verbinden mit  ") + kProxy));
+}
+
+TEST(CredentialPrompt, CancelEmptyPasswordTimeOutAndShutdownGiveNothing) {
+  DisplayServer display;
+  struct Case {
+    std::string what;
+    std::string locale;
+    std::vector<std::string> actions;
+    bool stop;
+    Milliseconds limit;
+    std::string log;
+  };
+  const std::vector<Case> cases = {
+      {"escape", "zh_CN", {"key:Escape"}, false, Milliseconds(60000), ""},
+      {"cancel button",
+       "ko_KR",
+       {"user", "key:Tab", "pw", "key:Tab", "key:Tab", "key:space"},
+       false,
+       Milliseconds(60000),
+       ""},
+      {"empty password", "ru_RU", {"user", "key:Return"}, false, Milliseconds(60000), ""},
+      {"time-out",
+       "xx_XX",
+       {},
+       false,
+       Milliseconds(1500),
+       "Timeout! User didn't input anything, close the dialog!"},
+      {"shutdown", "", {}, true, Milliseconds(60000), "Product Shutdown!"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Recorder recorder;
+    auto answer = std::async(std::launch::async, [&] {
+      return AskProxyCredentials(kProxy, c.locale, recorder.hooks(),
+                                 vesk::platform::credentialPromptProgram(), c.limit);
+    });
+    const std::string title =
+        utf16ToUtf8(proxyDialogCaption(proxyDialogTexts(c.locale), utf8ToUtf16(kProxy)));
+    const std::string window = waitForWindow(title);
+    ASSERT_FALSE(window.empty());
+    keepScreenshot(display, "credential-prompt-" + (c.locale.empty() ? "none" : c.locale) + ".png");
+    keys(window, c.actions);
+    if (c.stop) recorder.stop = true;
+    EXPECT_FALSE(answer.get().has_value());
+    EXPECT_EQ(recorder.callbacks, (std::vector<bool>{true, false}));
+    if (!c.log.empty()) {
+      EXPECT_NE(std::find(recorder.lines.begin(), recorder.lines.end(), c.log), recorder.lines.end());
+    }
+    EXPECT_TRUE(windowGone(title));
+  }
+}
+
+TEST(CredentialPrompt, WithoutADisplayCountsAsCancelled) {
+  ::unsetenv("DISPLAY");
+  ::unsetenv("WAYLAND_DISPLAY");
+  Recorder recorder;
+  EXPECT_FALSE(AskProxyCredentials(kProxy, "en_US", recorder.hooks()).has_value());
+  EXPECT_EQ(recorder.callbacks, (std::vector<bool>{true, false}));
+}
+
+TEST(CredentialPrompt, WindowEndsWithItsHost) {
+  DisplayServer display;
+  ChildProcess::Options options;
+  options.pipeStdout = true;
+  ChildProcess host({PROMPT_HOST, PROMPT_PROGRAM, kProxy}, options);
+  ASSERT_EQ(host.readLine(), std::optional<std::string>("asking"));
+  const std::string title = std::string("Connect to  ") + kProxy;
+  ASSERT_FALSE(waitForWindow(title).empty());
+  host.stop(Milliseconds(0));
+  EXPECT_TRUE(windowGone(title));
+}
