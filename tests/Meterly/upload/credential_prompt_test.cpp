@@ -15,6 +15,8 @@
 namespace fs = std::filesystem;
 using namespace vesk::testbench;
 
+using namespace meterly;
+
 namespace {
 
 const char* kProxy = "proxy.vesk.test:3128";

@@ -16,6 +16,8 @@
 namespace fs = std::filesystem;
 using namespace vesk::testbench;
 
+using namespace meterly;
+
 namespace {
 
 const std::string kAccepted =

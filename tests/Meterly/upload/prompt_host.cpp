@@ -5,6 +5,8 @@
 
 #include "proxy_discovery.h"
 
+using namespace meterly;
+
 int main(int argc, char** argv) {
   if (argc != 3 || std::string(argv[1]) == "--help") {
     std::puts("Usage: prompt_host PROMPT_PROGRAM PROXY\nShows the credential window for PROXY.");

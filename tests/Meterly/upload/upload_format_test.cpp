@@ -15,6 +15,8 @@
 namespace fs = std::filesystem;
 using namespace vesk::testbench;
 
+using namespace meterly;
+
 namespace {
 
 const std::string B = "-------------------------------ceb3bc13bbea0941a04b2f8226f5d7ea";

@@ -15,6 +15,8 @@
 namespace fs = std::filesystem;
 using namespace vesk::testbench;
 
+using namespace meterly;
+
 namespace {
 
 using Fields = std::map<std::string, std::string>;

@@ -10,6 +10,8 @@
 #include "upload_reply.h"
 #include "utf_text.h"
 
+namespace meterly {
+
 namespace {
 
 /// libcurl's process-wide set-up, undone when the library is unloaded.
@@ -273,3 +275,5 @@ int CUTHttpSender::Send(const std::filesystem::path& archive, std::u16string& se
   services_.SetSendingFlag(false);
   return result;
 }
+
+}  // namespace meterly

@@ -15,6 +15,8 @@
 #include "response_buffer.h"
 #include "upload_request.h"
 
+namespace meterly {
+
 /// What the sender needs of the library around it. Called on the sending thread.
 class SenderServices {
  public:
@@ -83,3 +85,5 @@ class CUTHttpSender {
 
 /// Forgets the proxy credentials the user entered in this process.
 void ForgetProxyCredentials();
+
+}  // namespace meterly

@@ -2,6 +2,8 @@
 
 #include <map>
 
+namespace meterly {
+
 namespace {
 
 const std::map<std::string_view, ProxyDialogTexts>& table() {
@@ -37,3 +39,5 @@ std::u16string proxyDialogCaption(const ProxyDialogTexts& texts, std::u16string_
   // "%s %s" of a text that ends with a blank: two blanks before the proxy.
   return texts.connectTo + u" " + std::u16string(proxy);
 }
+
+}  // namespace meterly

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+namespace meterly {
+
 struct ProxyDialogTexts {
   std::u16string connectTo;  ///< caption prefix; ends with one blank
   std::u16string userName;   ///< label of the user-name box
@@ -18,3 +20,5 @@ const ProxyDialogTexts& proxyDialogTexts(std::string_view locale);
 
 /// The dialog's caption: the "connect to" text, a blank and the proxy.
 std::u16string proxyDialogCaption(const ProxyDialogTexts& texts, std::u16string_view proxy);
+
+}  // namespace meterly

@@ -5,6 +5,8 @@
 #include "proxy_dialog_texts.h"
 #include "utf_text.h"
 
+namespace meterly {
+
 namespace {
 
 bool hasPort(const std::string& proxy) { return proxy.find(':') != std::string::npos; }
@@ -78,3 +80,5 @@ std::optional<vesk::platform::ProxyCredentials> AskProxyCredentials(const std::s
     return std::nullopt;
   return answer.credentials;
 }
+
+}  // namespace meterly

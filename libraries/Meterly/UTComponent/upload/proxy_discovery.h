@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+namespace meterly {
+
 /// The decision: the proxy script's first proxy when a script was asked and
 /// named one with a port; else the user's static proxy when it has a port;
 /// else none. `scriptChoice` is null when the configuration names no script.
@@ -38,3 +40,5 @@ std::optional<vesk::platform::ProxyCredentials> AskProxyCredentials(
     const std::string& proxy, std::string_view locale, const ProxyPromptHooks& hooks,
     const std::filesystem::path& program = vesk::platform::credentialPromptProgram(),
     std::chrono::milliseconds timeLimit = std::chrono::seconds(60));
+
+}  // namespace meterly

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+namespace meterly {
+
 ResponseBuffer::~ResponseBuffer() { Clear(); }
 
 void ResponseBuffer::Clear() {
@@ -64,3 +66,5 @@ std::size_t ResponseBuffer::Read(void* destination, std::size_t n) {
   }
   return copied;
 }
+
+}  // namespace meterly

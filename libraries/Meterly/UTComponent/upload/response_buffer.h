@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <memory>
 
+namespace meterly {
+
 class ResponseBuffer {
  public:
   static constexpr std::size_t kBlockData = 2040;
@@ -33,3 +35,5 @@ class ResponseBuffer {
   std::size_t writePosition_ = 0;
   std::size_t count_ = 0;
 };
+
+}  // namespace meterly

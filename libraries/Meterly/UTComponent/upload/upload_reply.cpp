@@ -6,6 +6,8 @@
 
 #include "utf_text.h"
 
+namespace meterly {
+
 namespace {
 
 /// Deeper documents are refused before the recursive parser sees them.
@@ -165,3 +167,5 @@ ReplyOutcome ReadUploadReply(std::string_view bytes, std::int32_t currentStatus,
   outcome.result = parsed;
   return outcome;
 }
+
+}  // namespace meterly

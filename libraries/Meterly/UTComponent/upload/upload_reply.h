@@ -9,6 +9,8 @@
 
 #include "log_notes.h"
 
+namespace meterly {
+
 /// Statuses of the reply, after the mapping of the three that count as accepted.
 inline constexpr std::int32_t kStatusAccepted = 199;
 inline constexpr std::int32_t kStatusServerRestarting = 120;
@@ -47,3 +49,5 @@ struct ReplyOutcome {
 
 /// Reads the reply bytes of one transfer.
 ReplyOutcome ReadUploadReply(std::string_view bytes, std::int32_t currentStatus, LogNotes& notes);
+
+}  // namespace meterly

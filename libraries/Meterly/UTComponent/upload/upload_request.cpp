@@ -5,6 +5,8 @@
 
 #include "utf_text.h"
 
+namespace meterly {
+
 namespace {
 
 constexpr std::string_view kCrlf = "\r\n";
@@ -110,3 +112,5 @@ UploadBodyResult BuildUploadBody(const UploadFields& fields, const std::filesyst
   body += "--";
   return UploadBodyResult::WithPayload;
 }
+
+}  // namespace meterly

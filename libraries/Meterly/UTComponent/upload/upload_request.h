@@ -11,6 +11,8 @@
 
 #include "log_notes.h"
 
+namespace meterly {
+
 /// The one boundary every request uses.
 inline constexpr std::string_view kUploadBoundary =
     "-------------------------------ceb3bc13bbea0941a04b2f8226f5d7ea";
@@ -59,3 +61,5 @@ enum class UploadBodyResult {
 /// On PayloadError `body` is left incomplete and must not be sent.
 UploadBodyResult BuildUploadBody(const UploadFields& fields, const std::filesystem::path& archive,
                                  std::string& body, LogNotes& notes);
+
+}  // namespace meterly

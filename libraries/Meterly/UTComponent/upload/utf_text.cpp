@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+namespace meterly {
+
 std::string utf16ToUtf8(std::u16string_view text) {
   std::string out;
   out.reserve(text.size());
@@ -79,3 +81,5 @@ std::u16string utf8ToUtf16(std::string_view text) {
   }
   return out;
 }
+
+}  // namespace meterly

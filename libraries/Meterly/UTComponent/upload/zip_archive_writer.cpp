@@ -13,6 +13,8 @@
 
 #include "utf_text.h"
 
+namespace meterly {
+
 namespace {
 
 std::atomic<ZipResult> g_recentResult{ZipOk};
@@ -704,3 +706,5 @@ std::size_t ZipArchiveWriter::FormatResult(ZipResult code, char16_t* buffer, std
   }
   return text.size();
 }
+
+}  // namespace meterly

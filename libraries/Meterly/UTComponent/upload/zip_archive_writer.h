@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <string>
 
+namespace meterly {
+
 using ZipResult = std::uint32_t;
 
 enum : ZipResult {
@@ -82,3 +84,5 @@ class ZipArchiveWriter {
   /// terminator into `buffer` as far as it fits; returns the full text's length.
   static std::size_t FormatResult(ZipResult code, char16_t* buffer, std::size_t size);
 };
+
+}  // namespace meterly
