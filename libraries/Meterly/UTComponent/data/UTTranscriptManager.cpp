@@ -122,7 +122,7 @@ int CUTTranscriptManager::process() {
       REQ_STATUS_CODE.store(0);
       EXT_DEP_STATUS_CODE.store(0);
       UTLog(UT_LOG_INFO, "Time to send.\n");
-      result = -1;  // the send cycle runs here
+      result = sendFile();
     } else {
       UTLog(UT_LOG_INFO, "Not the Time to send. \n");
       result = 1;

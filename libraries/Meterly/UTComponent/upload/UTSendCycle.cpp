@@ -1,0 +1,177 @@
+// The send cycle: gather the transcripts (and a beta product's logs) up to the
+// payload limit, zip them, post them, delete what the server accepted.
+
+#include <platform/file_facts.h>
+
+#include <optional>
+
+#include "config/UTConfigManager.h"
+#include "core/UTSingleton.h"
+#include "core/UTStatusCodes.h"
+#include "data/UTTranscriptManager.h"
+#include "upload/UTUploadServices.h"
+#include "upload/UTZipper.h"
+#include "upload/gather_rules.h"
+#include "upload/upload_reply.h"
+#include "util/UTLoggerManager.h"
+
+namespace meterly {
+
+namespace {
+
+/// A file as it was when it went into the archive: deleted after acceptance
+/// only while it is still the same file.
+struct ArchivedFile {
+  WideString path;
+  vesk::platform::FileFacts facts;
+};
+
+std::optional<vesk::platform::FileFacts> factsOf(const WideString& path) {
+  return vesk::platform::fileFacts(ToUtf8(path).c_str());
+}
+
+bool unchangedSince(const ArchivedFile& file) {
+  std::optional<vesk::platform::FileFacts> now = factsOf(file.path);
+  return now && now->regular && now->size == file.facts.size && now->modified == file.facts.modified &&
+         now->modifiedNs == file.facts.modifiedNs;
+}
+
+/// Takes, in listing order, the files that fit under the limit; true while
+/// more may be taken after them.
+bool takeFiles(const std::vector<WideString>& candidates, std::uint64_t limit, std::uint64_t& total,
+               std::vector<WideString>& gathered) {
+  std::vector<std::uint64_t> sizes;
+  for (const WideString& file : candidates) sizes.push_back(GetFileSize(file));
+  std::size_t taken = TakeWithinLimit(sizes, limit, total);
+  gathered.insert(gathered.end(), candidates.begin(),
+                  candidates.begin() + static_cast<std::ptrdiff_t>(taken));
+  return total <= limit;
+}
+
+/// The beta logs: a fresh copy of the current log and the rotated ones. Returns the copy's path.
+WideString gatherLogs(CUTConfigManager& config, std::uint64_t limit, std::uint64_t& total,
+                      std::vector<WideString>& gathered) {
+  WideString copy;
+  const WideString current = config.GetLogFilePath();
+  const WideString folder = config.GetLogFolder();
+  if (FileExists(current)) {
+    WideString target = JoinPath(folder, u"METERLY_" + FormatFileStamp() + u".log");
+    if (CopyFileReplacing(current, target)) copy = target;
+  }
+  std::vector<WideString> listed;
+  ListLogFiles(folder, listed);
+  std::vector<WideString> logs;
+  for (const WideString& file : listed)
+    if (IsLogFileName(GetFileName(file, false))) logs.push_back(file);
+  takeFiles(logs, limit, total, gathered);
+  return copy;
+}
+
+void gatherTranscripts(CUTConfigManager& config, std::uint64_t limit, std::uint64_t& total,
+                       std::vector<WideString>& gathered) {
+  if (total > limit) return;
+  for (const WideString& product : ListFolder(config.GetDataFolder(), true)) {
+    std::vector<WideString> transcripts;
+    for (const WideString& entry : ListFolder(JoinPath(product, u"Transcripts"), false))
+      if (IsTranscriptFileName(GetFileName(entry, false))) transcripts.push_back(entry);
+    if (!takeFiles(transcripts, limit, total, gathered)) {
+      UTLog(UT_LOG_DEVDBG, "Transcript file size is %d, over max size, do not send more transcript!",
+            static_cast<int>(std::min<std::uint64_t>(total, INT32_MAX)));
+      return;
+    }
+  }
+}
+
+/// Zips the gathered files; the archived ones with their facts, or nothing
+/// when the archive could not be completed.
+std::optional<std::vector<ArchivedFile>> zipFiles(const WideString& archive,
+                                                  const std::vector<WideString>& files) {
+  std::vector<ArchivedFile> archived;
+  CUTZipper zipper(archive);
+  if (!zipper.IsOpen()) return std::nullopt;
+  for (const WideString& file : files) {
+    std::optional<vesk::platform::FileFacts> before = factsOf(file);
+    if (!before || !zipper.AddFile(file)) continue;
+    archived.push_back({file, *before});
+  }
+  if (!zipper.Close()) return std::nullopt;
+  return archived;
+}
+
+}  // namespace
+
+int CUTTranscriptManager::sendFile() {
+  UTLog(UT_LOG_DEVDBG, "CUTTranscriptManager::sendFile()\n");
+  CUTConfigManager* config = CUTSingleton<CUTConfigManager>::PeekInstance();
+  if (!config) return kSendFailed;
+
+  const std::string url = ToUtf8(config->GetReceivingURL());
+  UTLog(UT_LOG_INFO, "Sending to Server %s\n", url.c_str());
+  CUTUploadServices services(*config, *this);
+  CUTHttpSender sender(url, services);
+
+  WideString guid;
+  NewGuidString(guid);
+  const WideString archive = JoinPath(config->GetDataFolder(), guid + u".zip");
+  const std::uint64_t limit =
+      static_cast<std::uint64_t>(std::max<std::int64_t>(config->GetMaxPayloadSize(), 0));
+  std::uint64_t total = 0;
+
+  std::vector<WideString> gathered;
+  WideString logCopy;
+  try {
+    if (config->IsBeta()) logCopy = gatherLogs(*config, limit, total, gathered);
+    gatherTranscripts(*config, limit, total, gathered);
+  } catch (...) {
+    UTLog(UT_LOG_ERROR, "Gathering Transcript Files Error!");
+  }
+
+  std::vector<ArchivedFile> archived;
+  bool complete = true;
+  if (!gathered.empty()) {
+    std::optional<std::vector<ArchivedFile>> zipped = zipFiles(archive, gathered);
+    complete = zipped.has_value();
+    if (zipped) archived = std::move(*zipped);
+  }
+
+  int result = kSendFailed;
+  if (complete) {
+    config->SetSendingFlag(true);
+    UTLog(UT_LOG_INFO, "Start Sending Request....");
+    std::u16string session;
+    result = sender.Send(ToPath(archive), session);
+  } else {
+    // An incomplete archive would lose what did not make it in; nothing is sent.
+    UTLog(UT_LOG_ERROR, "The payload archive could not be completed");
+  }
+
+  if (complete && REQ_STATUS_CODE.load() == kStatusAccepted) {
+    UTLog(UT_LOG_INFO, "Send Payload Success!");
+    for (const ArchivedFile& file : archived) {
+      // A file rewritten since it was zipped holds what the server has not seen.
+      if (!unchangedSince(file)) continue;
+      const std::string path = ToUtf8(file.path);
+      UTLog(UT_LOG_DEVDBG, "Remove transcript file %s", path.c_str());
+      RemoveFile(file.path);
+    }
+    StopRetryTimer();
+  } else {
+    if (!logCopy.empty()) RemoveFile(logCopy);
+    UTLog(UT_LOG_ERROR, "Send Payload fail, error=%d", result);
+    if (result == kSendServerRestarting) {
+      UTLog(UT_LOG_ERROR, "Send Payload fail due to ServerRestart, will try to resend");
+      StartServerRestartTimer();
+    } else {
+      UTLog(UT_LOG_ERROR, "Send Payload fail due to Connection Time Out, will try to resend");
+      StartRetryTimer();
+    }
+  }
+
+  const std::string archiveText = ToUtf8(archive);
+  UTLog(UT_LOG_DEVDBG, "Remove zip file %s", archiveText.c_str());
+  if (FileExists(archive) && !RemoveFile(archive))
+    UTLog(UT_LOG_ERROR, "Fail to remove payload file: %s", archiveText.c_str());
+  return result;
+}
+
+}  // namespace meterly

@@ -1,0 +1,221 @@
+// The send cycle end to end: from the facade to the usage receiver stand-in,
+// which reads the form with Python's email parser and the archive with zipfile.
+#include <Meterly/Meterly.h>
+
+#include <gtest/gtest.h>
+#include <testbench/testbench.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+
+#include "../data/helpers.h"
+#include "upload_support.h"
+
+namespace fs = std::filesystem;
+using namespace vesk::testbench;
+using namespace upload_test;
+using meterly_test::TranscriptsFolder;
+using meterly_test::UserFolder;
+
+namespace {
+
+const std::vector<std::string> kFieldNames = {
+    "TNWK_LOGIN",     "PROD_LANG",    "SERIAL_NUM",       "VESK_COUNTRY",   "RELEASE_TYPE",
+    "PROD_LINE_ID",   "RELEASE_ID",   "LIC_PROD_LINE_ID", "LIC_RELEASE_ID", "LIC_RELEASE_TYPE",
+    "PROGRAM_TYPE",   "NT_LOGIN",     "OS_LOCALE_ID",     "GMT_OFFSET",     "UT_COMP_VER",
+    "CLIENT_MODE",    "MACHINE_NAME", "HIDDEN_PARAM_1",   "HIDDEN_PARAM_2", "HIDDEN_PARAM_3",
+    "PAYLOAD_PRESENT"};
+
+std::string binarySample(std::size_t size, unsigned seed) {
+  std::string bytes(size, '\0');
+  for (char& c : bytes) {
+    seed = seed * 1103515245u + 12345u;
+    c = static_cast<char>(seed >> 16);
+  }
+  return bytes;
+}
+
+/// Transcripts (and look-alikes) put where the cycle gathers from.
+struct Planted {
+  std::map<std::string, std::string> sent;  // name -> bytes: must arrive and then be gone
+  std::vector<fs::path> kept;               // never gathered, never deleted
+  std::vector<fs::path> sentPaths;
+
+  Planted() {
+    fs::path own = TranscriptsFolder("PL", "R1");
+    fs::path other = TranscriptsFolder("Other", "2");
+    fs::create_directories(own);
+    fs::create_directories(other);
+    put(own / "{0F5C2A1E-1111-4222-8333-944455556666}.utt", binarySample(3000, 1));
+    put(other / "{7A0D3B2C-1111-4222-8333-944455556666}.utt", "<transcript>other product</transcript>\r\n");
+    for (const fs::path& path : {own / "notes.utt.txt", own / ".hidden.utt", own / ".x.utt.tmp-AbC123",
+                                 UserFolder() / "METERLY_2020_1_1_0_0_0.log"}) {
+      writeFile(path, "not a transcript of this upload");
+      kept.push_back(path);
+    }
+  }
+  void put(const fs::path& path, const std::string& bytes) {
+    writeFile(path, bytes);
+    sent[path.filename()] = bytes;
+    sentPaths.push_back(path);
+  }
+  bool allSentGone() const {
+    return std::none_of(sentPaths.begin(), sentPaths.end(), [](const fs::path& p) { return fs::exists(p); });
+  }
+  bool allSentKept() const {
+    for (const auto& path : sentPaths)
+      if (!fs::exists(path) || readFile(path) != sent.at(path.filename())) return false;
+    return true;
+  }
+  bool lookAlikesKept() const {
+    return std::all_of(kept.begin(), kept.end(), [](const fs::path& p) { return fs::exists(p); });
+  }
+};
+
+struct Product {
+  Product() : info(CUTProductInfo::Create()) {
+    info->SetProductLineId({u"PL", -1});
+    info->SetReleaseId({u"R1", -1});
+    info->SetLanguage({u"de_DE", -1});
+    info->SetSerialNumber({u"SN-42", -1});
+  }
+  ~Product() { info->Dispose(); }
+  CUTProductInfo* info;
+};
+
+void startTracking() {
+  ASSERT_EQ(CUTFacade::InitUTComponent(), UT_INITIALIZED);
+  Product product;
+  CUTFacade::InitProductInfo(product.info, nullptr);
+  ASSERT_EQ(CUTFacade::LogUsageData(), UT_USAGE_LOGGED);
+}
+
+std::string logText() {
+  fs::path log = UserFolder() / "METERLYLog.log";
+  return fs::exists(log) ? readFile(log) : std::string();
+}
+
+class UploadCycle : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    VESK_REQUIRE_ISOLATED_NETWORK();
+    certificate_ = CertificateAuthority::run().issue({"usage.vesk.test"});
+  }
+  void TearDown() override { CUTFacade::CleanUp(); }
+  ServerCertificate certificate_;
+};
+
+}  // namespace
+
+TEST_F(UploadCycle, AcceptedUploadCarriesTheFormAndTheTranscriptsAndRemovesThem) {
+  UsageReceiver receiver({"status:199"}, &certificate_);
+  WriteMachineConfig(receiver.host());
+  Planted planted;
+  startTracking();
+  ASSERT_TRUE(receiver.waitForCount(1));
+  ASSERT_TRUE(waitUntil([&] { return planted.allSentGone(); })) << logText();
+
+  auto fields = receiver.fields(0);
+  ASSERT_EQ(fields.size(), kFieldNames.size());
+  for (std::size_t i = 0; i < fields.size(); ++i) EXPECT_EQ(fields[i].first, kFieldNames[i]);
+  std::map<std::string, std::string> values(fields.begin(), fields.end());
+  EXPECT_EQ(values["TNWK_LOGIN"], "NoValue");
+  EXPECT_EQ(values["PROD_LANG"], "de_DE");
+  EXPECT_EQ(values["SERIAL_NUM"], "SN-42");
+  EXPECT_EQ(values["PROGRAM_TYPE"], "NoValue");
+  EXPECT_EQ(values["OS_LOCALE_ID"], "1033");
+  EXPECT_EQ(values["CLIENT_MODE"], "0");
+  EXPECT_EQ(values["PAYLOAD_PRESENT"], "1");
+  EXPECT_EQ(values["HIDDEN_PARAM_2"].size(), 64u);
+
+  auto summary = receiver.summary(0);
+  EXPECT_EQ(summary["zip_test"], "ok");
+  EXPECT_EQ(summary["file_content_type"], "application/x-zip-compressed");
+  EXPECT_EQ(summary["parts"].substr(summary["parts"].rfind(' ') + 1), "UsageFile");
+  EXPECT_EQ(summary["file_name"].size(), 38u + 4u);  // "{GUID}.zip"
+  // The planted transcripts byte for byte, and the run's own; nothing else.
+  for (const auto& [name, bytes] : planted.sent) EXPECT_TRUE(receiver.entry(0, name) == bytes) << name;
+  EXPECT_EQ(receiver.entryNames(0).size(), planted.sent.size() + 1);
+  EXPECT_TRUE(planted.lookAlikesKept());
+  EXPECT_TRUE(ZipFilesLeft().empty());
+  // The acceptance is remembered: the next checks find nothing due.
+  EXPECT_FALSE(receiver.waitForCount(2, Milliseconds(1500)));
+}
+
+// No transcript is lost whatever the server does; a restarting server arms
+// the server-restart timer, every other failure the retry timer.
+TEST_F(UploadCycle, NoTranscriptIsLostWhenTheServerFails) {
+  enum class Peer { Trusted, Untrusted, Refusing };
+  struct Case {
+    std::string what;
+    std::vector<std::string> replies;
+    Peer peer;
+    std::string retry;
+  };
+  const std::string retry = "Send Payload fail due to Connection Time Out, will try to resend";
+  const std::vector<Case> cases = {
+      {"refused", {}, Peer::Refusing, retry},
+      {"silent", {"silence"}, Peer::Trusted, retry},
+      {"cut reply", {"cut"}, Peer::Trusted, retry},
+      {"HTTP 500", {"http:500"}, Peer::Trusted, retry},
+      {"garbage", {"garbage"}, Peer::Trusted, retry},
+      {"empty", {"empty"}, Peer::Trusted, retry},
+      {"server error", {"status:7"}, Peer::Trusted, retry},
+      {"restarting",
+       {"status:120"},
+       Peer::Trusted,
+       "Send Payload fail due to ServerRestart, will try to resend"},
+      {"untrusted certificate", {"status:199"}, Peer::Untrusted, retry},
+  };
+  ServerCertificate untrusted = CertificateAuthority::selfSigned({"usage.vesk.test"});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::unique_ptr<UsageReceiver> receiver;
+    RefusingPort closed;
+    std::string host = "usage.vesk.test:" + std::to_string(closed.port());
+    if (c.peer != Peer::Refusing) {
+      receiver =
+          std::make_unique<UsageReceiver>(c.replies, c.peer == Peer::Trusted ? &certificate_ : &untrusted);
+      host = receiver->host();
+    }
+    WriteMachineConfig(host, {{"CommunicationTimeOut", "1000"}});
+    Planted planted;
+    startTracking();
+    if (c.peer == Peer::Trusted) {
+      ASSERT_TRUE(receiver->waitForCount(1)) << logText();
+    }
+    ASSERT_TRUE(waitUntil([&] { return logText().find(c.retry) != std::string::npos; })) << logText();
+    EXPECT_EQ(CUTFacade::CleanUp(), UT_CLEANED_UP);
+    EXPECT_TRUE(planted.allSentKept());
+    EXPECT_TRUE(planted.lookAlikesKept());
+    EXPECT_TRUE(ZipFilesLeft().empty());
+    if (c.peer == Peer::Untrusted) {
+      EXPECT_EQ(receiver->count(), 0u);
+    }
+    fs::remove_all(UserFolder());
+  }
+}
+
+TEST_F(UploadCycle, TranscriptsSurviveTheHostBeingKilledMidUpload) {
+  UsageReceiver silent({"silence"}, &certificate_);
+  WriteMachineConfig(silent.host(), {{"CommunicationTimeOut", "0"}});
+  Planted planted;
+  ChildProcess::Options options;
+  options.pipeStdin = true;
+  options.pipeStdout = true;
+  {
+    ChildProcess host({UPLOAD_HOST}, options);
+    ASSERT_EQ(host.readLine(), std::optional<std::string>("ready"));
+    ASSERT_TRUE(silent.waitForCount(1));
+    // A second process waits for the sending lock: it never uploads at the same time.
+    ChildProcess second({UPLOAD_HOST}, options);
+    ASSERT_EQ(second.readLine(), std::optional<std::string>("ready"));
+    EXPECT_FALSE(silent.waitForCount(2, Milliseconds(1500)));
+    host.stop(Milliseconds(0));
+    // The lock died with the first; the second takes over.
+    EXPECT_TRUE(silent.waitForCount(2));
+    second.stop(Milliseconds(0));
+  }
+  EXPECT_TRUE(planted.allSentKept());
+}
