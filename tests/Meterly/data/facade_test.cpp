@@ -275,3 +275,13 @@ TEST_F(Facade, ACheckKeepsTheNewestTranscriptsAndOnlyTranscripts) {
   EXPECT_TRUE(fs::exists(folder / "notes.txt"));
   EXPECT_EQ(Transcripts("PL", "R1").size(), 1u);
 }
+
+TEST_F(Facade, AnUnwritableUserFolderFailsInitialisationUntilItIsWritable) {
+  fs::path data = UserFolder().parent_path().parent_path();
+  fs::create_directories(data);
+  vesk::testbench::makeReadOnly(data);
+  EXPECT_EQ(CUTFacade::InitUTComponent(), UT_ERR_FOLDER_ACCESS);
+  EXPECT_EQ(CUTFacade::LogUsageData(), UT_ERR_NOT_INITIALIZED);
+  fs::permissions(data, fs::perms::owner_all);
+  EXPECT_EQ(CUTFacade::InitUTComponent(), UT_INITIALIZED);
+}

@@ -88,7 +88,12 @@ UTStatus CUTFacade::InitUTComponent() {
     SetClientMode(0);
     CUTSingleton<CUTConfigCommon>::GetInstance();
     CUTConfigManager* config = CUTSingleton<CUTConfigManager>::GetInstance();
-    if (!config || !config->CheckFolderAccess()) return UT_ERR_FOLDER_ACCESS;
+    if (!config || !config->CheckFolderAccess()) {
+      // A manager built over unwritable folders stays broken; the next
+      // attempt builds a new one, so it can succeed once the folder is fixed.
+      CUTSingleton<CUTConfigManager>::DestroyInstance();
+      return UT_ERR_FOLDER_ACCESS;
+    }
     if (!CUTSingleton<CUTTranscriptManager>::GetInstance()) return UT_ERR_FOLDER_ACCESS;
     SetComponentInitialized(true);
 
