@@ -19,3 +19,10 @@ extern "C" __attribute__((visibility("default"))) int vesk_usage_run(int cycles,
   }
   return 0;
 }
+
+// Registers the host callback only: the library builds its manager but is
+// never initialised; unloading must still stop it.
+extern "C" __attribute__((visibility("default"))) int vesk_usage_register() {
+  CUTFacade::RegisterCallbackFunction([](bool) {});
+  return 0;
+}

@@ -58,6 +58,9 @@ TEST(ExampleHost, TwoLifeCyclesAndLoadedRunsLeaveWellFormedTranscripts) {
       0);
   ASSERT_EQ(RunHost({VESK_USAGE_LOADER, "--rounds", "2", "--cycles", "2"}, dataHome), 0);
   ASSERT_EQ(RunHost({VESK_USAGE_LOADER, "--rounds", "1", "--cycles", "1", "--no-cleanup"}, dataHome), 0);
+  // Loaded and unloaded without a call, and with only a callback registered.
+  ASSERT_EQ(RunHost({VESK_USAGE_LOADER, "--rounds", "2", "--cycles", "0"}, dataHome), 0);
+  ASSERT_EQ(RunHost({VESK_USAGE_LOADER, "--rounds", "2", "--register-only"}, dataHome), 0);
 
   fs::path meterly = dataHome / "Tarnwick" / "METERLY";
   std::vector<fs::path> files;
