@@ -45,8 +45,8 @@ std::unordered_map<WideString, UTConfigKey> BuildTable() {
 }  // namespace
 
 const std::unordered_map<WideString, UTConfigKey>& ConfigKeyTable() {
-  static const auto* table = new std::unordered_map<WideString, UTConfigKey>(BuildTable());
-  return *table;
+  static const std::unordered_map<WideString, UTConfigKey> table = BuildTable();
+  return table;
 }
 
 bool InRange(std::int64_t value, int rule) {

@@ -274,12 +274,12 @@ void CUTXMLConfig::TakeValues(const std::map<WideString, WideString>& fileValues
 }
 
 WideString ClientVersion() {
-  static const WideString* version = [] {
+  static const WideString version = [] {
     WideString text;
     GetModuleFileVersion(u"libMeterly.so", text);
-    return new WideString(text);
+    return text;
   }();
-  return *version;
+  return version;
 }
 
 void RefreshScramblingSwitch() {

@@ -10,6 +10,7 @@
 
 #include "config/UTConfigCommon.h"
 #include "config/UTConfigManager.h"
+#include "config/UTXMLConfig.h"
 #include "core/UTLifecycle.h"
 #include "core/UTObjects.h"
 #include "core/UTSingleton.h"
@@ -23,13 +24,13 @@ using namespace meterly;
 namespace {
 
 TarnwickUserInfo& ProcessUserInfo() {
-  static auto* user = new TarnwickUserInfo;  // lives until the process ends: hosts may hold its record
-  return *user;
+  static TarnwickUserInfo user;
+  return user;
 }
 
 std::mutex& UserInfoLock() {
-  static auto* lock = new std::mutex;
-  return *lock;
+  static std::mutex lock;  // trivially destructible: usable to the very end
+  return lock;
 }
 
 // The sign-in name of a host record: up to `length` characters, or up to the
@@ -50,7 +51,16 @@ void DestroyManagers() {
 // Unload (dlclose or process exit): stops what the host left running. The
 // threads are joined here, so none runs on after the code is unmapped.
 struct LibraryLifetime {
-  LibraryLifetime() { InstallOpenSSLLocking(); }
+  // Statics that the unload still uses are built first, so that they are
+  // destroyed after it.
+  LibraryLifetime() {
+    ScrambleKey();
+    ConfigKeyTable();
+    ClientVersion();
+    ProcessUserInfo();
+    WarmUpTimerStatics();
+    InstallOpenSSLLocking();
+  }
   ~LibraryLifetime() {
     try {
       if (IsComponentStarted() && IsComponentInitialized()) {
@@ -94,7 +104,10 @@ UTStatus CUTFacade::InitUTComponent() {
       CUTSingleton<CUTConfigManager>::DestroyInstance();
       return UT_ERR_FOLDER_ACCESS;
     }
-    if (!CUTSingleton<CUTTranscriptManager>::GetInstance()) return UT_ERR_FOLDER_ACCESS;
+    bool managerExisted = CUTSingleton<CUTTranscriptManager>::PeekInstance() != nullptr;
+    CUTTranscriptManager* manager = CUTSingleton<CUTTranscriptManager>::GetInstance();
+    if (!manager) return UT_ERR_FOLDER_ACCESS;
+    if (managerExisted) manager->RestartCheckTimer();  // built before the configuration was read
     SetComponentInitialized(true);
 
     // Refresh the stored sign-in name (the files were just loaded: no second read).

@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <type_traits>
 
 namespace meterly {
 
@@ -64,17 +65,17 @@ class CUTSingleton {
  private:
   enum class State { Idle, Constructing, Destroying };
 
-  // Never destroyed: the library's unload code runs in static destructors and
-  // still needs them.
+  // Trivially destructible, like the lock: usable by the unload, which runs
+  // among the static destructors.
   static std::atomic<T*>& holder() {
-    static auto* instance = new std::atomic<T*>(nullptr);
-    return *instance;
+    static std::atomic<T*> instance{nullptr};
+    return instance;
   }
   // Recursive: a constructor that (indirectly) asks for its own class gets
   // null from the inner call instead of hanging.
   static std::recursive_mutex& lock() {
-    static auto* mutex = new std::recursive_mutex;
-    return *mutex;
+    static std::recursive_mutex mutex;
+    return mutex;
   }
   static State& state() {  // guarded by lock()
     static State value = State::Idle;
@@ -83,3 +84,7 @@ class CUTSingleton {
 };
 
 }  // namespace meterly
+
+static_assert(std::is_trivially_destructible_v<std::recursive_mutex> &&
+                  std::is_trivially_destructible_v<std::mutex>,
+              "the singleton locks must stay usable while static objects are destroyed");

@@ -7,16 +7,18 @@ namespace meterly {
 namespace {
 
 std::mutex& GraveyardLock() {
-  static auto* lock = new std::mutex;
-  return *lock;
+  static std::mutex lock;  // trivially destructible: usable to the very end
+  return lock;
 }
 
 std::vector<std::thread>& Graveyard() {
-  static auto* threads = new std::vector<std::thread>;
-  return *threads;
+  static std::vector<std::thread> threads;  // built at load (WarmUpStatics): outlives the unload
+  return threads;
 }
 
 }  // namespace
+
+void WarmUpTimerStatics() { Graveyard(); }
 
 void BuryTimerThread(std::thread thread) {
   std::lock_guard<std::mutex> guard(GraveyardLock());

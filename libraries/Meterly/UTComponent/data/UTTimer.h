@@ -31,6 +31,8 @@ class FunctionInvoker {
 /// Worker threads of timers destroyed from their own tick: they end by
 /// themselves once the tick returns and are joined later by ReapTimerThreads().
 void BuryTimerThread(std::thread thread);
+/// Builds the graveyard at load, so that it is destroyed only after the unload.
+void WarmUpTimerStatics();
 /// Joins every buried thread except the calling one. The transcript manager
 /// calls it when it stops, so no timer thread outlives the library.
 void ReapTimerThreads();

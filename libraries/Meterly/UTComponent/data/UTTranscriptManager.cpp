@@ -31,16 +31,25 @@ int PeriodSeconds(std::int64_t milliseconds) {
 CUTTranscriptManager::CUTTranscriptManager() {
   daemon_ = std::thread([this] { Run(); });
   UTLog(UT_LOG_DEVDBG, "CUTTranscriptManager::CUTTranscriptManager(this=%@)", static_cast<void*>(this));
+  RestartCheckTimer();
+  CUTSingleton<CMLSerializer>::GetInstance();
+}
+
+void CUTTranscriptManager::RestartCheckTimer() {
   CUTConfigManager* config = Config();
   int period = PeriodSeconds(config ? config->GetCommunicationCheckTime() : 3600000);
+  auto timer = std::make_shared<Timer>(
+      FunctionInvoker<CUTTranscriptManager, int>(this, &CUTTranscriptManager::handle_timeout), period,
+      UT_TIMER_CHECK);
+  std::shared_ptr<Timer> previous;
   {
     std::lock_guard<std::mutex> guard(timerLock_);
-    checkTimer_ = std::make_shared<Timer>(
-        FunctionInvoker<CUTTranscriptManager, int>(this, &CUTTranscriptManager::handle_timeout), period,
-        UT_TIMER_CHECK);
+    if (stop_.load()) return;
+    previous.swap(checkTimer_);
+    checkTimer_ = timer;
     checkTimer_->start();
   }
-  CUTSingleton<CMLSerializer>::GetInstance();
+  if (previous) previous->stop();  // released outside the lock: it waits for its worker
 }
 
 CUTTranscriptManager::~CUTTranscriptManager() {

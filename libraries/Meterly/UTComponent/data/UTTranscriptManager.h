@@ -65,6 +65,10 @@ class CUTTranscriptManager {
   /// Keeps at most MaxFileCount transcript files, deleting the oldest.
   void RemoveOldTranscripts();
 
+  /// Restarts the check timer with the configured period; for a manager built
+  /// before the configuration (by registering a callback first).
+  void RestartCheckTimer();
+
   /// Called by the send cycle on the daemon thread, and by the timers' ticks.
   void StartRetryTimer();
   void StopRetryTimer();

@@ -131,10 +131,8 @@ WideString Widen(std::string_view ascii) { return FromUtf8Lenient(ascii); }
 // ---- Scrambling -------------------------------------------------------------
 
 const std::string& ScrambleKey() {
-  // Never destroyed: the unload writes a last transcript from a static destructor.
-  static const auto* key =
-      new std::string(vesk::platform::setting(vesk::platform::Setting::USAGE_SCRAMBLE_KEY));
-  return *key;
+  static const std::string key = vesk::platform::setting(vesk::platform::Setting::USAGE_SCRAMBLE_KEY);
+  return key;
 }
 
 std::size_t ScrambleBuffer(const unsigned char* input, std::size_t inputLength, unsigned char* output,
