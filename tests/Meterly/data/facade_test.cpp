@@ -285,3 +285,40 @@ TEST_F(Facade, AnUnwritableUserFolderFailsInitialisationUntilItIsWritable) {
   fs::permissions(data, fs::perms::owner_all);
   EXPECT_EQ(CUTFacade::InitUTComponent(), UT_INITIALIZED);
 }
+
+namespace {
+std::size_t Count(const std::string& text, const std::string& what) {
+  std::size_t n = 0;
+  for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+}  // namespace
+
+TEST_F(Facade, AFailedUploadIsRetriedTheConfiguredNumberOfTimes) {
+  vesk::testbench::RefusingPort closed;
+  WriteConfig(CommonFolder() / "ProdInd_UserInd.cur", "PROD_IND_USER_IND",
+              {{"ReceivingHost", "http://127.0.0.1:" + std::to_string(closed.port()) + "/LARKReceiver"},
+               {"CommunicationCheckTime", "1000"},
+               {"CommunicationRetryWaitTime", "0"},
+               {"CommunicationRetryTimes", "3"},
+               {"EnableLogging", "1"},
+               {"LogLevel", "5"}});
+  ASSERT_EQ(CUTFacade::InitUTComponent(), UT_INITIALIZED);
+  Product product;
+  CUTFacade::InitProductInfo(product.info, nullptr);
+  ASSERT_EQ(CUTFacade::LogUsageData(), UT_USAGE_LOGGED);
+  fs::path log = UserFolder() / "METERLYLog.log";
+  ASSERT_TRUE(vesk::testbench::waitUntil(
+      [&] { return vesk::testbench::readFile(log).find("Timer ID 2 stop timer!!") != std::string::npos; },
+      std::chrono::milliseconds(30000)));
+  ASSERT_EQ(CUTFacade::CleanUp(), UT_CLEANED_UP);
+  std::string text = vesk::testbench::readFile(log);
+  auto start = text.find("Timer ID 2 start the work thread");
+  auto stop = text.find("Timer ID 2 stop timer!!");
+  ASSERT_LT(start, stop);
+  // Three retries wake the daemon; the fourth tick ends the budget.
+  EXPECT_EQ(Count(text.substr(start, stop - start), "handle_timeout(TimerID=2)"), 4u);
+  EXPECT_GE(Count(text.substr(0, stop), "process() m_reason=4"), 1u);
+  EXPECT_GE(Count(text, "Send Payload fail"), 2u);
+  EXPECT_EQ(Transcripts("PL", "R1").size(), 1u);  // nothing accepted: the transcript stays
+}
