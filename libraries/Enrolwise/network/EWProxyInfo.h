@@ -4,6 +4,7 @@
 // user, and keeps what the user entered. UI thread only.
 
 #include <QAbstractSocket>
+#include <QAuthenticator>
 #include <QObject>
 #include <QString>
 

@@ -12,6 +12,7 @@
 
 #include <QChar>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -132,7 +133,9 @@ class CWizardData {
   QString discoveredProxyHost;
   int proxyMode = -1;
   bool proxyAnswered = false;
-  QTime lastTestTime;
+  /// Started when the last reachability test began (restarted at the end of a
+  /// failed one); monotonic, so midnight and clock changes do not stop re-testing.
+  QElapsedTimer lastTestTime;
   QHash<QString, int> interfaceTable;
 
  private:

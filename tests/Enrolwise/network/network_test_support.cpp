@@ -88,7 +88,7 @@ void takeScreenshot(const fs::path& path) {
 }
 
 std::shared_ptr<PromptSeen> answerNextPrompt(const QString& user, const QString& password, bool accept,
-                                             const fs::path& screenshot) {
+                                             const fs::path& screenshot, testbench::Milliseconds linger) {
   auto seen = std::make_shared<PromptSeen>();
   auto* poll = new QTimer;
   poll->setInterval(20);
@@ -106,6 +106,7 @@ std::shared_ptr<PromptSeen> answerNextPrompt(const QString& user, const QString&
     QTest::keyClicks(userField, user);
     QTest::keyClicks(passwordField, password);
     if (!screenshot.empty()) takeScreenshot(screenshot);
+    if (linger.count() > 0) QTest::qWait(static_cast<int>(linger.count()));
     auto* buttons = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
     QTest::mouseClick(buttons->button(accept ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel),
                       Qt::LeftButton);

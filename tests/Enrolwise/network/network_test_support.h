@@ -60,8 +60,10 @@ struct PromptSeen {
 /// `user` and `password` into it with key events and presses OK (or Cancel).
 /// With `screenshot` set, a PNG of the screen with the dialog is written there.
 /// The returned object is filled in when the dialog has been answered.
+/// With `linger`, the dialog stays open that long before it is answered.
 std::shared_ptr<PromptSeen> answerNextPrompt(const QString& user, const QString& password, bool accept = true,
-                                             const std::filesystem::path& screenshot = {});
+                                             const std::filesystem::path& screenshot = {},
+                                             testbench::Milliseconds linger = testbench::Milliseconds(0));
 
 /// Writes a PNG of the screen to `path` while the event loop keeps running.
 void takeScreenshot(const std::filesystem::path& path);

@@ -2,8 +2,14 @@
 // wizard's rule, which differ on purpose, and the choice of one entry of a list.
 #include "network/ProxyText.h"
 #include "network/StartupProbe.h"
+#include "network/WizardNetwork.h"
+#include "network/WizardProxy.h"
 
 #include <platform/proxy_config.h>
+#include <platform/proxy_for_url.h>
+
+#include <QNetworkInterface>
+#include <QStringList>
 
 #include <gtest/gtest.h>
 
@@ -98,6 +104,111 @@ TEST(SystemProxy, ManualServerScriptAnswerOrNothing) {
       EXPECT_EQ(askedUrl, "http://probe.example/") << c.what;
     }
   }
+}
+
+TEST(WizardProxy, ManualServerThenScriptThenTheServerTextAsFallback) {
+  using Outcome = platform::ProxyChoice::Outcome;
+  struct ConfigCase {
+    const char* what;
+    bool enabled;
+    const char* server;
+    const char* script;
+    Outcome outcome;
+    std::vector<std::string> proxies;
+    int mode;
+    const char* host;
+    int port;
+  };
+  const ConfigCase cases[] = {
+      {"per-scheme manual",
+       true,
+       "http=proxy1:8080;https=proxy2:8443",
+       "",
+       Outcome::Failed,
+       {},
+       1,
+       "proxy1",
+       8080},
+      {"manual without port", true, "proxy1", "", Outcome::Failed, {}, 0, "", 80},
+      {"manual without port, with a script",
+       true,
+       "proxy1",
+       "http://wpad/wpad.dat",
+       Outcome::Proxy,
+       {"s:3128"},
+       2,
+       "s",
+       3128},
+      {"no manual proxy, no script", false, "", "", Outcome::Proxy, {"s:3128"}, 0, "", 80},
+      {"script with a list",
+       false,
+       "",
+       "http://wpad/wpad.dat",
+       Outcome::Proxy,
+       {"proxy1:8080", "proxy2:8080"},
+       2,
+       "proxy1",
+       8080},
+      {"script going direct", false, "", "http://wpad/wpad.dat", Outcome::Direct, {}, 0, "", 80},
+      {"script failing, server text fallback",
+       false,
+       "fallback:3128",
+       "http://wpad/wpad.dat",
+       Outcome::Failed,
+       {},
+       2,
+       "fallback",
+       3128},
+      {"script failing, no fallback", false, "", "http://wpad/wpad.dat", Outcome::Failed, {}, 0, "", 80},
+  };
+  for (const ConfigCase& c : cases) {
+    platform::ProxyConfig config;
+    config.enabled = c.enabled;
+    config.server = c.server;
+    config.scriptUrl = c.script;
+    QStringList lines;
+    const WizardProxy got = wizardProxyFrom(
+        config, "http://probe.example/",
+        [&](const std::string&, const platform::ProxyConfig&) {
+          platform::ProxyChoice choice;
+          choice.outcome = c.outcome;
+          choice.failure = c.outcome == Outcome::Failed ? platform::ProxyChoice::Failure::NotFetched
+                                                        : platform::ProxyChoice::Failure::None;
+          choice.proxies = c.proxies;
+          return choice;
+        },
+        [&](const QString& line) { lines << line; });
+    EXPECT_EQ(got.mode, c.mode) << c.what;
+    EXPECT_EQ(got.host.toStdString(), c.host) << c.what;
+    if (c.mode != 0) {
+      EXPECT_EQ(got.port, c.port) << c.what;
+    }
+    EXPECT_EQ(lines.front(), QStringLiteral("ProxyEnable from registry: %1").arg(c.enabled ? 1 : 0))
+        << c.what;
+  }
+}
+
+TEST(ReachabilityRules, ActiveInterfacesAndWhenToTestAgain) {
+  const int upRunning = QNetworkInterface::IsUp | QNetworkInterface::IsRunning;
+  EXPECT_TRUE(isActiveInterface({"aa", upRunning, true}));
+  EXPECT_FALSE(isActiveInterface({"aa", upRunning | QNetworkInterface::IsLoopBack, true}));
+  EXPECT_FALSE(isActiveInterface({"aa", QNetworkInterface::IsUp, true}));
+  EXPECT_FALSE(isActiveInterface({"aa", upRunning, false}));
+  EXPECT_EQ(interfaceTableOf({{"aa", 1, true}, {"bb", 2, true}, {"aa", 3, true}}).value(QStringLiteral("aa")),
+            3);
+
+  struct Case {
+    bool changed, offline;
+    std::int64_t since;
+    bool test;
+  };
+  const Case cases[] = {
+      {true, false, 5, true},                                   // the interfaces changed
+      {false, false, 999999, false},                            // a success stays valid however long ago
+      {false, true, 29999, false},                              // a failure is retried only after 30 seconds
+      {false, true, 30000, true},    {false, true, -1, false},  // no test ran yet and nothing changed
+  };
+  for (const Case& c : cases) EXPECT_EQ(needsTest(c.changed, c.offline, c.since), c.test) << c.since;
 }
 
 }  // namespace

@@ -1,0 +1,154 @@
+// The wizard's reachability test inside the bench's network namespace: only
+// loopback, an interface with a listening test host, a test host that does not
+// answer, and a proxy that asks for credentials, which then serve the browser.
+#include "network/CredentialPrompt.h"
+#include "network/WizardProxy.h"
+#include "network_test_support.h"
+#include "wizard/InternalData.h"
+#include "wizard/ProxyAuthentication.h"
+#include "wizard/WizardData.h"
+
+#include <testbench/testbench.h>
+
+#include <QAuthenticator>
+#include <QEventLoop>
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QNetworkReply>
+#include <QTimer>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace vesk::enrolwise {
+namespace {
+
+using ::testing::HasSubstr;
+using namespace nettest;
+using testbench::Response;
+using testbench::ScriptedHttpServer;
+
+class Reachability : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    VESK_REQUIRE_ISOLATED_NETWORK();
+    logFolder_ = testbench::TestHome::makeTempDir("status");
+    internal_.setDataFolder(QString::fromStdString(logFolder_.string()));
+    internal_.setNetworkStatusEnabled(true);
+    data_.setInternalData(&internal_);
+    internal_.setWizardData(&data_);
+  }
+  void TearDown() override { QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy); }
+  /// How often the status log holds `line`.
+  int logged(const QString& line) {
+    return fileText(logFolder_ / "EWNetworkStatus.txt").split(QLatin1Char('\n')).count(line);
+  }
+  /// The test host: the bench's test host name listening on port 80.
+  std::unique_ptr<ScriptedHttpServer> listeningTestHost() {
+    ScriptedHttpServer::Options options;
+    options.port = 80;
+    auto server = std::make_unique<ScriptedHttpServer>(options);
+    server->route("GET", "/", Response::ok("test host"));
+    return server;
+  }
+  std::filesystem::path logFolder_;
+  CInternalData internal_;
+  CWizardData data_;
+};
+
+TEST_F(Reachability, WithOnlyLoopbackNothingIsTestedAndTheInternetIsUnreachable) {
+  testbench::setInterfaceUp(false);
+  const auto host = listeningTestHost();
+  data_.proxyMode = NoProxy;
+  EXPECT_FALSE(data_.detectInternetConnection());
+  EXPECT_EQ(data_.internetState, 0);
+  EXPECT_FALSE(data_.offlineFlag);
+  EXPECT_EQ(logged(QStringLiteral("ProcessEventDialog::slotAccept")) +
+                logged(QStringLiteral("ProcessEventDialog::slotReject")),
+            0);
+}
+
+TEST_F(Reachability, AListeningTestHostIsReachedOnceWhileTheInterfacesStayTheSame) {
+  const auto host = listeningTestHost();
+  data_.proxyMode = NoProxy;
+  EXPECT_TRUE(data_.detectInternetConnection());
+  EXPECT_EQ(data_.internetState, 1);
+  EXPECT_FALSE(data_.offlineFlag);
+  EXPECT_EQ(logged(QStringLiteral("Has network")), 1);
+  EXPECT_TRUE(data_.detectInternetConnection());
+  EXPECT_EQ(logged(QStringLiteral("ProcessEventDialog::slotAccept")), 1) << "the second call does not test";
+}
+
+TEST_F(Reachability, AHostThatDoesNotAnswerTimesOutAndIsNotRetestedAtOnce) {
+  // An address on the bench's interface that nobody holds: no answer at all.
+  testbench::addHostName("silent.vesk.test", "198.18.0.99");
+  qputenv("VESK_TEST_HOST", "silent.vesk.test");
+  internal_.setConnectTimeout(QStringLiteral("1"));
+  data_.proxyMode = NoProxy;
+  EXPECT_FALSE(data_.detectInternetConnection());
+  EXPECT_EQ(data_.internetState, 0);
+  EXPECT_TRUE(data_.offlineFlag);
+  EXPECT_EQ(logged(QStringLiteral("No network")), 1);
+  EXPECT_FALSE(data_.detectInternetConnection());
+  EXPECT_EQ(logged(QStringLiteral("ProcessEventDialog::slotReject")), 1) << "stale only after 30 seconds";
+  qunsetenv("VESK_TEST_HOST");
+}
+
+TEST_F(Reachability, NoCheckOrAScriptProxyCountAsReachableWithoutATest) {
+  data_.setNoInternetCheck(true);
+  EXPECT_TRUE(data_.detectInternetConnection());
+  data_.setNoInternetCheck(false);
+  data_.proxyMode = ScriptProxy;
+  EXPECT_TRUE(data_.detectInternetConnection());
+  EXPECT_EQ(data_.internetState, 1);
+  EXPECT_EQ(logged(QStringLiteral("ProcessEventDialog::slotAccept")), 0);
+}
+
+TEST_F(Reachability, ThroughAProxyTheTypedCredentialsAreKeptAndServeTheBrowserWithoutASecondPrompt) {
+  const auto host = listeningTestHost();
+  testbench::AuthProxy proxy("dave", "0penSesame");
+  qputenv("http_proxy", QByteArray::fromStdString(proxy.url()));
+  data_.discoverProxySettings();
+  qunsetenv("http_proxy");
+  ASSERT_EQ(data_.proxyMode, ManualProxy);
+  EXPECT_EQ(data_.discoveredProxyHost, QStringLiteral("127.0.0.1"));
+  EXPECT_EQ(QNetworkProxy::applicationProxy().port(), proxy.port());
+  EXPECT_EQ(logged(QStringLiteral("Final proxy: 127.0.0.1:%1").arg(proxy.port())), 1);
+
+  // The time-out is shorter than the time the prompt stays open: it must not run meanwhile.
+  internal_.setConnectTimeout(QStringLiteral("1"));
+  const auto seen =
+      answerNextPrompt(QStringLiteral("dave"), QStringLiteral("0penSesame"), true,
+                       screenshotPath("reachability-prompt.png"), testbench::Milliseconds(1500));
+  EXPECT_TRUE(data_.detectInternetConnection());
+  ASSERT_TRUE(seen->shown);
+  EXPECT_EQ(seen->title, QStringLiteral("Connect to 127.0.0.1:%1").arg(proxy.port()));
+  EXPECT_TRUE(data_.proxyAnswered);
+  EXPECT_EQ(logged(QStringLiteral("ProcessEventDialog::slotAccept")), 1) << "connected, not timed out";
+  EXPECT_EQ(logged(QStringLiteral("ProcessEventDialog::slotReject")), 0);
+  EXPECT_EQ(logged(QStringLiteral("Has network")), 1);
+  EXPECT_EQ(logged(QStringLiteral("Protected Proxy")), 1);
+  EXPECT_EQ(proxyUserName(), QStringLiteral("dave"));
+  EXPECT_EQ(proxyPassword(), QStringLiteral("0penSesame"));
+
+  // The browser's network manager gets the kept credentials; no prompt opens.
+  const auto second = answerNextPrompt(QString(), QString(), false);
+  QNetworkAccessManager browser;
+  QSet<QString> answered;
+  QObject::connect(&browser, &QNetworkAccessManager::proxyAuthenticationRequired,
+                   [&](const QNetworkProxy& asking, QAuthenticator* authenticator) {
+                     answerProxyChallenge(authenticationServiceToOffer(), asking, authenticator, answered);
+                   });
+  QNetworkReply* reply = browser.get(QNetworkRequest(QUrl(QStringLiteral("http://connect.vesk.invalid/"))));
+  QEventLoop wait;
+  QObject::connect(reply, &QNetworkReply::finished, &wait, &QEventLoop::quit);
+  QTimer::singleShot(20000, &wait, &QEventLoop::quit);
+  wait.exec();
+  EXPECT_EQ(reply->error(), QNetworkReply::NoError) << reply->errorString().toStdString();
+  EXPECT_EQ(reply->readAll(), QByteArray("test host"));
+  EXPECT_FALSE(second->shown);
+  reply->deleteLater();
+}
+
+}  // namespace
+}  // namespace vesk::enrolwise
