@@ -137,6 +137,8 @@ bool CEWWebServiceQuery::readDataFromWebService() {
     recordError(QStringLiteral("WinHttp status error: %1").arg(failure),
                 QStringLiteral("CEWWebServiceQuery::readDataFromWebService()"));
     ok = runAttempt(1, failure);
+    // A retry that brought a reply leaves nothing to report about the first attempt.
+    if (ok && !mResponse.isEmpty()) mErrorRecord.clearError();
   }
   const bool empty = mResponse.isEmpty();
   if (empty) recordProperty(mPath, QStringLiteral("Returned empty information"));

@@ -1,16 +1,26 @@
-// The network tests run with a Qt application on the bench's display, so that
-// the credential prompt and the wait dialog are real windows.
+// The network tests run with a Qt application. Tests whose name mentions the
+// prompt show the credential dialog on the bench's display (Xvfb with a window
+// manager), where it is screenshot; the others run on the offscreen platform.
 #include <testbench/testbench.h>
 
 #include <QApplication>
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <memory>
+#include <string>
+
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
   // Listing the tests needs no display.
   if (testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
-  const vesk::testbench::DisplayServer display;
+  std::unique_ptr<vesk::testbench::DisplayServer> display;
+  if (testing::GTEST_FLAG(filter).find("Prompt") != std::string::npos) {
+    display = std::make_unique<vesk::testbench::DisplayServer>();
+  } else {
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  }
   QApplication application(argc, argv);
   return RUN_ALL_TESTS();
 }

@@ -90,7 +90,8 @@ void takeScreenshot(const fs::path& path) {
 std::shared_ptr<PromptSeen> answerNextPrompt(const QString& user, const QString& password, bool accept,
                                              const fs::path& screenshot, testbench::Milliseconds linger) {
   auto seen = std::make_shared<PromptSeen>();
-  auto* poll = new QTimer;
+  // Owned by the application, so that a prompt that never comes leaks nothing.
+  auto* poll = new QTimer(QCoreApplication::instance());
   poll->setInterval(20);
   QObject::connect(poll, &QTimer::timeout, [=] {
     auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
@@ -105,7 +106,7 @@ std::shared_ptr<PromptSeen> answerNextPrompt(const QString& user, const QString&
     auto* passwordField = dialog->findChild<QLineEdit*>(QStringLiteral("IDS_Password"));
     QTest::keyClicks(userField, user);
     QTest::keyClicks(passwordField, password);
-    if (!screenshot.empty()) takeScreenshot(screenshot);
+    if (!screenshot.empty() && qEnvironmentVariableIsSet("DISPLAY")) takeScreenshot(screenshot);
     if (linger.count() > 0) QTest::qWait(static_cast<int>(linger.count()));
     auto* buttons = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
     QTest::mouseClick(buttons->button(accept ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel),

@@ -127,6 +127,15 @@ TEST_F(UriDiscovery, EveryFailureAnswersOneWithAReportAndLeavesTheCacheAlone) {
   EXPECT_TRUE(document.setContent(fileText(folder_ / "EWBERReport.log"))) << "the log stays well-formed";
 }
 
+TEST_F(UriDiscovery, AReplyThatCannotBeStoredDoesNotCount) {
+  DirectoryServer server;
+  useDirectory(server);
+  testbench::makeReadOnly(folder_);
+  EXPECT_EQ(refreshServiceURIs(), 1);
+  EXPECT_EQ(server.requests().size(), 1u);
+  EXPECT_FALSE(fs::exists(cacheFile()));
+}
+
 TEST_F(UriDiscovery, AUrlOutsideAsciiSurvivesTheDirectorysOwnEncoding) {
   DirectoryServer::Options options;
   options.encoding = "ISO-8859-1";

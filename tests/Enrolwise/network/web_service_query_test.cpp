@@ -126,7 +126,7 @@ TEST_F(WebServiceQuery, ARefusedConnectionFailsAndIsReportedWithTheFirstFailure)
   EXPECT_THAT(reportLog().toStdString(), HasSubstr("WinHttp status error: "));
 }
 
-TEST_F(WebServiceQuery, TheNamedProxyAsksAndTheTypedCredentialsAreSentThroughIt) {
+TEST_F(WebServiceQuery, TheNamedProxyAsksAndTheCredentialsTypedIntoThePromptAreSent) {
   auto server = ScriptedHttpServer::https({"svc.vesk.test"});
   server->route("GET", "/secure", Response::ok("through the proxy"));
   testbench::AuthProxy proxy("alice", "s3cret");
