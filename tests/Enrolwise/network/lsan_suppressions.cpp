@@ -12,8 +12,3 @@ extern "C" __attribute__((visibility("default"), used)) const char* __lsan_defau
          "leak:QWindowSystemInterface::handleScreenAdded\n"
          "leak:_dlerror_run\n";
 }
-
-// Full stacks for allocations, so that the suppressions above find their frames.
-extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_options() {
-  return "fast_unwind_on_malloc=0";
-}
