@@ -211,3 +211,12 @@ TEST(ConfigKeys, ReceivingURLHasExactlyOneSlashBetweenHostAndServlet) {
   EXPECT_EQ(JoinReceivingURL(u"https://h/LARKReceiver", u"/x.aspx"), u"https://h/LARKReceiver/x.aspx");
   EXPECT_EQ(JoinReceivingURL(u"https://h/LARKReceiver/", u"/x.aspx"), u"https://h/LARKReceiver/x.aspx");
 }
+
+TEST(ConfigFiles, WritingTheValueThisProcessLastSawStillOverwritesAnotherProcesss) {
+  CUTConfigManager first;
+  first.SetTarnwickLogin(u"jill", true);
+  std::unique_ptr<CUTConfigManager> second(CUTConfigManager::CreateStandalone());
+  second->SetTarnwickLogin(u"kate", true);
+  first.SetTarnwickLogin(u"jill", true);  // the same as this process's copy, not as the file
+  EXPECT_EQ(ConfigValues(UserFile())["TarnwickLogin"], "jill");
+}

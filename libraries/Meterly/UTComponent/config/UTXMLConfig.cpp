@@ -238,11 +238,9 @@ const WideString* CUTXMLConfig::GetValue(const WideString& key, bool reload) {
 void CUTXMLConfig::SetValue(const WideString& key, const WideString& value, bool saveNow) {
   if (!hasDocument_) return;
   std::lock_guard<std::recursive_mutex> guard(documentLock_);
-  auto current = values_.find(key);
-  bool unchanged = current != values_.end() && current->second == value && !pending_.count(key);
   values_[key] = value;
   if (broken_) return;
-  if (!unchanged) pending_[key] = value;  // what the file already holds needs no write
+  pending_[key] = value;
   if (saveNow) Save();
 }
 
@@ -260,6 +258,25 @@ bool CUTXMLConfig::Save() {
   // never undoes what another process saved meanwhile.
   if (FileExists(FullPath()) && !IsFileWritable(FullPath())) return false;
   std::string current = ReadPlainText().value_or(std::string());
+  // Compared with what the file holds now, not with this object's older copy:
+  // a value another process changed meanwhile is written again.
+  WideString fileVersion;
+  if (auto fileValues = ParseConfigText(current, &fileVersion); fileValues && fileVersion == version) {
+    bool same = true;
+    for (const auto& [key, value] : pending_) {
+      auto it = fileValues->find(key);
+      if (it == fileValues->end() || it->second != value) {
+        same = false;
+        break;
+      }
+    }
+    if (same) {
+      pending_.clear();
+      savedVersion_ = version;
+      TakeValues(*fileValues);
+      return true;
+    }
+  }
   std::string merged = MergeConfigText(current, type_, version, pending_);
   if (!WriteBytes(merged)) return false;
   pending_.clear();
