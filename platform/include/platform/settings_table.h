@@ -34,4 +34,6 @@ VESK_SETTING(USAGE_HOST, "usage.vesk.invalid", Runtime, "Host that receives the 
 VESK_SETTING(USAGE_HOST_BETA, "usage-beta.vesk.invalid", Runtime, "Host that receives the usage transcripts of beta releases")
 VESK_SETTING(USAGE_SCRAMBLE_KEY, "Vk7#qM2!xR9+tL4=z", BuildOnly, "17-byte key that scrambles the usage library's stored files")
 VESK_SETTING(METERLY_PROXY_PROBE_URL, "http://www.vesk.invalid/", Runtime, "URL whose proxy the usage upload asks the proxy script for")
+VESK_SETTING(ACCOUNT_SERVICE_URL, "https://accounts.vesk.invalid", Runtime, "Scheme, host and port of the account service that signs users in")
+VESK_SETTING(ACCOUNT_SERVICE_URL_STAGING, "https://accounts-staging.vesk.invalid", Runtime, "Scheme, host and port of the staging account service")
 // clang-format on

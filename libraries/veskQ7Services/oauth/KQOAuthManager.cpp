@@ -1,0 +1,183 @@
+#include "KQOAuthManager.h"
+
+#include <QDebug>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPointer>
+#include <QUrlQuery>
+
+namespace {
+
+const char* typeName(KQOAuthRequest::RequestType type) {
+  switch (type) {
+    case KQOAuthRequest::TemporaryCredentials: return "request-token";
+    case KQOAuthRequest::AccessToken: return "access-token";
+    case KQOAuthRequest::AuthorizedRequest: return "signed";
+  }
+  return "";
+}
+
+// For logs: where a request goes, without its query (which may hold a token).
+QString endpointForLog(const QUrl& url) {
+  return url.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo).toString();
+}
+
+QString firstValue(const vesk::q7::OAuthParameters& pairs, const QString& name) {
+  for (const auto& [key, value] : pairs) {
+    if (key == name) return value;
+  }
+  return {};
+}
+
+}  // namespace
+
+KQOAuthManager::KQOAuthManager(QObject* parent)
+    : QObject(parent), network_(std::make_unique<QNetworkAccessManager>()) {}
+
+KQOAuthManager::~KQOAuthManager() = default;
+
+void KQOAuthManager::executeRequest(KQOAuthRequest* request) {
+  if (request == nullptr) {
+    error_ = RequestError;
+    return;
+  }
+  if (request->debugOutput()) debug_ = true;
+  if (!network_) {
+    error_ = ManagerError;
+    return;
+  }
+  if (!request->isEndpointValid()) {
+    error_ = RequestEndpointError;
+    return;
+  }
+  if (!request->isValid()) {
+    error_ = RequestValidationError;
+    return;
+  }
+  if (request->requestType() == KQOAuthRequest::TemporaryCredentials) {
+    consumerKey_ = request->consumerKey();
+    consumerSecret_ = request->consumerSecretKey();
+    temporaryToken_.clear();
+    temporaryTokenSecret_.clear();
+    verifier_.clear();
+    token_.clear();
+    tokenSecret_.clear();
+    haveTokenCredentials_ = false;
+  }
+  error_ = NoError;
+  send(*request);
+}
+
+void KQOAuthManager::send(const KQOAuthRequest& request) {
+  KQOAuthRequest::Signed prepared = request.sign();
+  if (debug_) {
+    qDebug().noquote() << "KQOAuthManager::send:" << typeName(request.requestType())
+                       << (request.httpMethod() == KQOAuthRequest::POST ? "POST" : "GET") << "to"
+                       << endpointForLog(request.endpoint());
+  }
+  QNetworkReply* reply = request.httpMethod() == KQOAuthRequest::POST
+                             ? network_->post(prepared.request, prepared.body)
+                             : network_->get(prepared.request);
+  const KQOAuthRequest::RequestType type = request.requestType();
+  connect(reply, &QNetworkReply::finished, this, [this, reply, type] { onReplyFinished(reply, type); });
+}
+
+void KQOAuthManager::onReplyFinished(QNetworkReply* reply, KQOAuthRequest::RequestType type) {
+  reply->deleteLater();
+  const QByteArray body = reply->readAll();
+  const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+  if (!status.isValid()) {
+    error_ = NetworkError;
+    if (debug_) {
+      qDebug().noquote() << "KQOAuthManager::onReplyFinished:" << typeName(type)
+                         << "failed without an answer:" << reply->errorString();
+    }
+    emit requestReady(QByteArray());
+    return;
+  }
+  const int code = status.toInt();
+  error_ = code == 401 ? RequestUnauthorized : NoError;
+  if (debug_) {
+    qDebug().noquote() << "KQOAuthManager::onReplyFinished:" << typeName(type) << "answered with status" << code
+                       << "and" << body.size() << "bytes";
+  }
+  const bool success = code >= 200 && code < 300;
+  const vesk::q7::OAuthParameters pairs = vesk::q7::formDecode(body);
+
+  // The body goes first: a receiver that ends the flow on it sees no token signal.
+  QPointer<KQOAuthManager> alive(this);
+  emit requestReady(body);
+  if (!alive || !success) return;
+
+  if (type == KQOAuthRequest::TemporaryCredentials) {
+    temporaryToken_ = firstValue(pairs, "oauth_token");
+    temporaryTokenSecret_ = firstValue(pairs, "oauth_token_secret");
+    emit temporaryTokenReceived(temporaryToken_, temporaryTokenSecret_);
+  } else if (type == KQOAuthRequest::AccessToken) {
+    const QString token = firstValue(pairs, "oauth_token");
+    if (token.isEmpty()) return;
+    token_ = token;
+    tokenSecret_ = firstValue(pairs, "oauth_token_secret");
+    haveTokenCredentials_ = true;
+    emit accessTokenReceived(token_, tokenSecret_);
+  }
+}
+
+void KQOAuthManager::getUserAuthorization(QUrl authorizeUrl) {
+  if (temporaryToken_.isEmpty()) {
+    error_ = RequestUnauthorized;
+    return;
+  }
+  error_ = NoError;
+  QUrlQuery query(authorizeUrl);
+  query.addQueryItem("oauth_token", QString::fromLatin1(QUrl::toPercentEncoding(temporaryToken_)));
+  authorizeUrl.setQuery(query);
+  emit showPage(authorizeUrl);
+}
+
+void KQOAuthManager::onVerificationReceived(QMultiMap<QString, QString> response) {
+  auto decode = [](const QString& text) {
+    QByteArray bytes = text.toUtf8();
+    bytes.replace('+', ' ');
+    return QString::fromUtf8(QByteArray::fromPercentEncoding(bytes));
+  };
+  const QString token = decode(response.value("oauth_token"));
+  verifier_ = decode(response.value("oauth_verifier"));
+  error_ = NoError;
+  if (debug_) qDebug() << "KQOAuthManager::onVerificationReceived: verifier kept for the access-token request";
+  emit authorizationReceived(token, verifier_);
+}
+
+void KQOAuthManager::getUserAccessTokens(QUrl url, KQOAuthRequest::RequestHttpMethod method) {
+  if (!network_) {
+    error_ = ManagerError;
+    return;
+  }
+  KQOAuthRequest request;
+  request.setConsumerKey(consumerKey_);
+  request.setConsumerSecretKey(consumerSecret_);
+  if (haveTokenCredentials_) {
+    request.initRequest(KQOAuthRequest::AuthorizedRequest, url, method);
+    request.setToken(token_);
+    request.setTokenSecret(tokenSecret_);
+  } else {
+    request.initRequest(KQOAuthRequest::AccessToken, url, method);
+    request.setToken(temporaryToken_);
+    request.setTokenSecret(temporaryTokenSecret_);
+    request.setVerifier(verifier_);
+  }
+  if (!request.isEndpointValid()) {
+    error_ = RequestEndpointError;
+    return;
+  }
+  if (consumerKey_.isEmpty()) {
+    error_ = RequestValidationError;
+    return;
+  }
+  if (!request.isValid()) {
+    error_ = RequestUnauthorized;
+    return;
+  }
+  error_ = NoError;
+  send(request);
+}

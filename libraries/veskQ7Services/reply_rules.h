@@ -1,0 +1,35 @@
+#pragma once
+// How the sign-in reads the account service's replies, as plain functions.
+
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QPair>
+#include <QString>
+
+#include <veskQ7Services/veskQ7Services.h>
+
+namespace vesk::q7 {
+
+/// Reads a form-encoded problem reply into `map` (cleared first): every
+/// "&"-separated part split at "=", name and value trimmed. False when a part
+/// has fewer than two pieces, or when nothing was read.
+bool parseReplyPairs(const QByteArray& body, QMap<QString, QString>& map);
+
+/// The error a reply holding "xoauth_problem" stands for: 12 for the problem
+/// "message_expired" and for "system_error" with the additional information
+/// "timestamp_mismatch", else 5 (also when the pairs cannot be read).
+veskQ7ServicesError problemCode(const QByteArray& body);
+
+/// The reply's pairs as they stand: split at "&", each part at "="; the bytes
+/// are not decoded or trimmed. A part without "=" gives no pair.
+QList<QPair<QByteArray, QByteArray>> rawReplyPairs(const QByteArray& body);
+
+/// The text of the first "OrduGuid" element of a user record, trimmed; empty
+/// when there is none or the record is not well-formed XML.
+QString orduGuid(const QByteArray& body);
+
+/// The debug text for an OAuth layer error code.
+const char* oauthErrorText(int code);
+
+}  // namespace vesk::q7
