@@ -45,14 +45,22 @@ QString orduGuid(const QByteArray& body) {
 
 const char* oauthErrorText(int code) {
   switch (code) {
-    case 0: return "No error";
-    case 1: return "Network error: timeout, cannot connect.";
-    case 2: return "Request endpoint is not valid.";
-    case 3: return "Request is not valid: some parameter missing?";
-    case 4: return "Authorization error: trying to access a resource without tokens.";
-    case 5: return "The given request to KQOAuthManager is invalid: NULL?";
-    case 6: return "Manager error, cannot use for sending requests.";
-    default: return "Manager error, UNKNOWN ERROR!";
+    case 0:
+      return "No error";
+    case 1:
+      return "Network error: timeout, cannot connect.";
+    case 2:
+      return "Request endpoint is not valid.";
+    case 3:
+      return "Request is not valid: some parameter missing?";
+    case 4:
+      return "Authorization error: trying to access a resource without tokens.";
+    case 5:
+      return "The given request to KQOAuthManager is invalid: NULL?";
+    case 6:
+      return "Manager error, cannot use for sending requests.";
+    default:
+      return "Manager error, UNKNOWN ERROR!";
   }
 }
 

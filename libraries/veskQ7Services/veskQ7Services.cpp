@@ -10,7 +10,9 @@ void veskQ7Services::setProductLineCode(const QString& productLineCode) {
   controller_->setProductLineCode(productLineCode);
 }
 
-void veskQ7Services::setSerialNumber(const QString& serialNumber) { controller_->setSerialNumber(serialNumber); }
+void veskQ7Services::setSerialNumber(const QString& serialNumber) {
+  controller_->setSerialNumber(serialNumber);
+}
 
 void veskQ7Services::setWindowsTitle(const QString& title) { controller_->setWindowsTitle(title); }
 

@@ -11,7 +11,8 @@
 veskQ7servicesControlller::veskQ7servicesControlller() {
   window_ = std::make_unique<VeskQ7Dialog>();
   createOAuthObjects(true);
-  connect(window_.get(), &VeskQ7Dialog::verificationReceived, this, &veskQ7servicesControlller::verificationReceived);
+  connect(window_.get(), &VeskQ7Dialog::verificationReceived, this,
+          &veskQ7servicesControlller::verificationReceived);
   connect(window_.get(), &VeskQ7Dialog::closeDialog, this, &veskQ7servicesControlller::closeDialog);
   connect(window_.get(), &VeskQ7Dialog::processReplay, this, &veskQ7servicesControlller::proccessReplay);
   connect(this, &veskQ7servicesControlller::FinishAuthentification, this,
@@ -56,12 +57,15 @@ bool veskQ7servicesControlller::startOAuthProcess() {
   getAccess();
   if (running()) window_->startBringToFront();
   while (running()) {
+    restartWantsWindow_ = false;
     window_->exec();  // returns once the window is closed or hidden
     if (!running()) break;
-    // The Allow page hid the window: the remaining steps run unseen, so they
-    // are bounded by the reply time-out. A restart wants the window back.
-    if (!timeOut_.isActive()) armTimeout();
-    waitLoop_.exec();
+    if (!restartWantsWindow_) {
+      // The Allow page hid the window: the remaining steps run unseen, so they
+      // are bounded by the reply time-out. A restart wants the window back.
+      if (!timeOut_.isActive()) armTimeout();
+      waitLoop_.exec();
+    }
     if (running()) window_->showAgain();
   }
   return result_;
@@ -219,11 +223,16 @@ void veskQ7servicesControlller::proccessReplay(QString errorDescription) {
   // Runs from a page event of the window, never from a signal of the objects it replaces.
   createOAuthObjects(false);
   getAccess();
-  waitLoop_.quit();
+  // A window that the Allow page hid must come back for the new attempt.
+  if (!window_->isVisible()) {
+    restartWantsWindow_ = true;
+    waitLoop_.quit();
+  }
 }
 
 void veskQ7servicesControlller::armTimeout() {
-  connect(&timeOut_, &QTimer::timeout, this, &veskQ7servicesControlller::finishByTimeOut, Qt::UniqueConnection);
+  connect(&timeOut_, &QTimer::timeout, this, &veskQ7servicesControlller::finishByTimeOut,
+          Qt::UniqueConnection);
   timeOut_.start(settings_.timeOut());
 }
 

@@ -82,6 +82,7 @@ class veskQ7servicesControlller : public QObject {
   QString guid_;
   veskQ7ServicesError error_ = veskQ7ServicesNotFinished;
   bool result_ = false;
+  bool restartWantsWindow_ = false;
   QNetworkProxy proxy_;
   QTimer timeOut_;
   QEventLoop waitLoop_;

@@ -10,9 +10,12 @@ namespace {
 
 const char* typeName(KQOAuthRequest::RequestType type) {
   switch (type) {
-    case KQOAuthRequest::TemporaryCredentials: return "request-token";
-    case KQOAuthRequest::AccessToken: return "access-token";
-    case KQOAuthRequest::AuthorizedRequest: return "signed";
+    case KQOAuthRequest::TemporaryCredentials:
+      return "request-token";
+    case KQOAuthRequest::AccessToken:
+      return "access-token";
+    case KQOAuthRequest::AuthorizedRequest:
+      return "signed";
   }
   return "";
 }
@@ -98,27 +101,32 @@ void KQOAuthManager::onReplyFinished(QNetworkReply* reply, KQOAuthRequest::Reque
   const int code = status.toInt();
   error_ = code == 401 ? RequestUnauthorized : NoError;
   if (debug_) {
-    qDebug().noquote() << "KQOAuthManager::onReplyFinished:" << typeName(type) << "answered with status" << code
-                       << "and" << body.size() << "bytes";
+    qDebug().noquote() << "KQOAuthManager::onReplyFinished:" << typeName(type) << "answered with status"
+                       << code << "and" << body.size() << "bytes";
   }
   const bool success = code >= 200 && code < 300;
   const vesk::q7::OAuthParameters pairs = vesk::q7::formDecode(body);
 
-  // The body goes first: a receiver that ends the flow on it sees no token signal.
-  QPointer<KQOAuthManager> alive(this);
-  emit requestReady(body);
-  if (!alive || !success) return;
-
-  if (type == KQOAuthRequest::TemporaryCredentials) {
+  // The tokens are kept before anyone hears of the reply: a receiver of the
+  // body may already send the next request, which is signed with them.
+  bool tokenSignal = false;
+  if (success && type == KQOAuthRequest::TemporaryCredentials) {
     temporaryToken_ = firstValue(pairs, "oauth_token");
     temporaryTokenSecret_ = firstValue(pairs, "oauth_token_secret");
-    emit temporaryTokenReceived(temporaryToken_, temporaryTokenSecret_);
-  } else if (type == KQOAuthRequest::AccessToken) {
-    const QString token = firstValue(pairs, "oauth_token");
-    if (token.isEmpty()) return;
-    token_ = token;
+    tokenSignal = true;
+  } else if (success && type == KQOAuthRequest::AccessToken && !firstValue(pairs, "oauth_token").isEmpty()) {
+    token_ = firstValue(pairs, "oauth_token");
     tokenSecret_ = firstValue(pairs, "oauth_token_secret");
     haveTokenCredentials_ = true;
+    tokenSignal = true;
+  }
+
+  QPointer<KQOAuthManager> alive(this);
+  emit requestReady(body);
+  if (!alive || !tokenSignal) return;
+  if (type == KQOAuthRequest::TemporaryCredentials) {
+    emit temporaryTokenReceived(temporaryToken_, temporaryTokenSecret_);
+  } else {
     emit accessTokenReceived(token_, tokenSecret_);
   }
 }
@@ -144,7 +152,8 @@ void KQOAuthManager::onVerificationReceived(QMultiMap<QString, QString> response
   const QString token = decode(response.value("oauth_token"));
   verifier_ = decode(response.value("oauth_verifier"));
   error_ = NoError;
-  if (debug_) qDebug() << "KQOAuthManager::onVerificationReceived: verifier kept for the access-token request";
+  if (debug_)
+    qDebug() << "KQOAuthManager::onVerificationReceived: verifier kept for the access-token request";
   emit authorizationReceived(token, verifier_);
 }
 

@@ -20,9 +20,12 @@ bool KQOAuthRequest::isEndpointValid() const {
 bool KQOAuthRequest::isValid() const {
   if (consumerKey_.isEmpty()) return false;
   switch (type_) {
-    case TemporaryCredentials: return true;
-    case AccessToken: return !token_.isEmpty() && !verifier_.isEmpty();
-    case AuthorizedRequest: return !token_.isEmpty();
+    case TemporaryCredentials:
+      return true;
+    case AccessToken:
+      return !token_.isEmpty() && !verifier_.isEmpty();
+    case AuthorizedRequest:
+      return !token_.isEmpty();
   }
   return false;
 }
@@ -43,7 +46,8 @@ OAuthParameters KQOAuthRequest::protocolParameters() const {
 
 KQOAuthRequest::Signed KQOAuthRequest::sign() const {
   OAuthParameters extra;
-  for (auto it = additional_.cbegin(); it != additional_.cend(); ++it) extra.append(vesk::q7::OAuthParameter(it.key(), it.value()));
+  for (auto it = additional_.cbegin(); it != additional_.cend(); ++it)
+    extra.append(vesk::q7::OAuthParameter(it.key(), it.value()));
 
   QUrl url = endpoint_;
   QByteArray body;
@@ -60,8 +64,8 @@ KQOAuthRequest::Signed KQOAuthRequest::sign() const {
   if (method_ == POST) signedOver += extra;
   const QByteArray base = vesk::q7::signatureBaseString(method_ == POST ? "POST" : "GET", url, signedOver);
   const QString tokenSecret = type_ == TemporaryCredentials ? QString() : tokenSecret_;
-  protocol.append(vesk::q7::OAuthParameter(
-      "oauth_signature", QString::fromLatin1(vesk::q7::hmacSha1Signature(base, consumerSecret_, tokenSecret))));
+  protocol.append(vesk::q7::OAuthParameter("oauth_signature", QString::fromLatin1(vesk::q7::hmacSha1Signature(
+                                                                  base, consumerSecret_, tokenSecret))));
 
   Signed out;
   out.request.setUrl(url);

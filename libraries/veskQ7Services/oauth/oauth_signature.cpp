@@ -28,14 +28,16 @@ QByteArray baseStringUri(const QUrl& url) {
 QByteArray signatureBaseString(const QByteArray& method, const QUrl& url, const OAuthParameters& parameters) {
   QList<QPair<QByteArray, QByteArray>> encoded;
   encoded.reserve(parameters.size());
-  for (const auto& [name, value] : parameters) encoded.append(qMakePair(oauthPercentEncode(name), oauthPercentEncode(value)));
+  for (const auto& [name, value] : parameters)
+    encoded.append(qMakePair(oauthPercentEncode(name), oauthPercentEncode(value)));
   std::sort(encoded.begin(), encoded.end());
   QByteArray normalised;
   for (const auto& [name, value] : encoded) {
     if (!normalised.isEmpty()) normalised += '&';
     normalised += name + '=' + value;
   }
-  return method.toUpper() + '&' + baseStringUri(url).toPercentEncoding() + '&' + normalised.toPercentEncoding();
+  return method.toUpper() + '&' + baseStringUri(url).toPercentEncoding() + '&' +
+         normalised.toPercentEncoding();
 }
 
 QByteArray hmacSha1Signature(const QByteArray& baseString, const QString& consumerSecret,

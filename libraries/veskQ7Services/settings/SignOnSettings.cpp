@@ -58,7 +58,8 @@ void SignOnSettings::readOverrideFile(const QString& path) {
 }
 
 QString SignOnSettings::defaultUrl(const char* path) const {
-  QString base = settingText(production_ ? Setting::ACCOUNT_SERVICE_URL : Setting::ACCOUNT_SERVICE_URL_STAGING);
+  QString base =
+      settingText(production_ ? Setting::ACCOUNT_SERVICE_URL : Setting::ACCOUNT_SERVICE_URL_STAGING);
   while (base.endsWith('/')) base.chop(1);
   return base + QLatin1String(path);
 }
@@ -88,7 +89,8 @@ QString SignOnSettings::consumerKey() const {
 }
 
 QString SignOnSettings::consumerSecret() const {
-  const QString enciphered = settingText(production_ ? Setting::CONSUMER_SECRET : Setting::CONSUMER_SECRET_STAGING);
+  const QString enciphered =
+      settingText(production_ ? Setting::CONSUMER_SECRET : Setting::CONSUMER_SECRET_STAGING);
   if (auto secret = decipherConsumerSecret(enciphered, settingText(Setting::PASS_PHRASE))) return *secret;
   return settingText(Setting::FALLBACK_SECRET);
 }

@@ -1,7 +1,8 @@
 #include "LoadingPage.h"
 
 LoadingPage::LoadingPage(QWidget* parent) : QLabel(parent) {
-  for (int i = 1; i <= 12; ++i) frames_.append(QPixmap(QString(":/Images/s%1.png").arg(i, 2, 10, QChar('0'))));
+  for (int i = 1; i <= 12; ++i)
+    frames_.append(QPixmap(QString(":/Images/s%1.png").arg(i, 2, 10, QChar('0'))));
   setFixedSize(32, 32);
   connect(&timer_, &QTimer::timeout, this, &LoadingPage::updateImage);
 }

@@ -103,7 +103,8 @@ void VeskQ7Dialog::buildForm() {
 
   mpLoadingFrameGridLayout_ = new QGridLayout();
   mpLoadingFrameGridLayout_->setSpacing(10);
-  mpLoadingFrameGridLayout_->addItem(new QSpacerItem(20, 40, QSizePolicy::Minimum, QSizePolicy::Expanding), 0, 1);
+  mpLoadingFrameGridLayout_->addItem(new QSpacerItem(20, 40, QSizePolicy::Minimum, QSizePolicy::Expanding), 0,
+                                     1);
   mpProgressMeterPlaceHolder_ = new QLabel(mpLoadingFrame_);
   mpProgressMeterPlaceHolder_->setObjectName("mpProgressMeterPlaceHolder");
   mpLoadingLabel_ = new QLabel(mpLoadingFrame_);
@@ -116,12 +117,15 @@ void VeskQ7Dialog::buildForm() {
   mpLoadingLabel_->setAlignment(Qt::AlignCenter);
   mpLoadingLabel_->setIndent(0);
   for (int row : {1, 2}) {
-    mpLoadingFrameGridLayout_->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum), row, 0);
-    mpLoadingFrameGridLayout_->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum), row, 2);
+    mpLoadingFrameGridLayout_->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum),
+                                       row, 0);
+    mpLoadingFrameGridLayout_->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum),
+                                       row, 2);
   }
   mpLoadingFrameGridLayout_->addWidget(mpProgressMeterPlaceHolder_, 1, 1);
   mpLoadingFrameGridLayout_->addWidget(mpLoadingLabel_, 2, 1);
-  mpLoadingFrameGridLayout_->addItem(new QSpacerItem(20, 40, QSizePolicy::Minimum, QSizePolicy::Expanding), 3, 1);
+  mpLoadingFrameGridLayout_->addItem(new QSpacerItem(20, 40, QSizePolicy::Minimum, QSizePolicy::Expanding), 3,
+                                     1);
   verticalLayout_2_->addLayout(mpLoadingFrameGridLayout_);
   verticalLayout_->addWidget(mpLoadingFrame_);
 
@@ -140,9 +144,7 @@ void VeskQ7Dialog::startBringToFront() {
   bringToFrontTimer_->start(100);
 }
 
-void VeskQ7Dialog::showAgain() {
-  setAttribute(Qt::WA_TranslucentBackground, false);
-}
+void VeskQ7Dialog::showAgain() { setAttribute(Qt::WA_TranslucentBackground, false); }
 
 void VeskQ7Dialog::handleSslErrors(QNetworkReply*, const QList<QSslError>&) {
   // The errors stay in force: the request fails like any other failed request.

@@ -22,10 +22,13 @@ QUrl authorizationLoadUrl(const QUrl& page) {
 
 bool mayHandToSystem(const QUrl& url) {
   const QString scheme = url.scheme().toLower();
-  return scheme == QLatin1String("http") || scheme == QLatin1String("https") || scheme == QLatin1String("mailto");
+  return scheme == QLatin1String("http") || scheme == QLatin1String("https") ||
+         scheme == QLatin1String("mailto");
 }
 
-bool isMailLink(const QUrl& url) { return url.toString().startsWith(QLatin1String("mailto:"), Qt::CaseInsensitive); }
+bool isMailLink(const QUrl& url) {
+  return url.toString().startsWith(QLatin1String("mailto:"), Qt::CaseInsensitive);
+}
 
 QByteArray acceptLanguage(const QByteArray& locale) { return locale + ",en-US;q=0.5"; }
 

@@ -21,6 +21,7 @@ request_token, authorize, allow, access_token, user. SPEC is one of
   status:CODE:TEXT   that status with TEXT as the body
   empty              status 200 with an empty body
   silent             never answers
+  cut                sends the head and part of the body, then closes
 In TEXT, "\\n" stands for a line break.
 
 Every request is appended to the record file (--record) as one JSON line:
@@ -286,6 +287,7 @@ def make_handler(store, validator, record_path):
             validator.last_request = None
             if request is None:
                 return False
+            self.entry["checks"] = {k: bool(v) for k, v in request.validator_log.items()}
             return bool(request.validator_log.get("signature"))
 
         def scripted(self, step, spec):
@@ -294,6 +296,18 @@ def make_handler(store, validator, record_path):
             if kind == "silent":
                 self.record()
                 time.sleep(3600)
+                return
+            if kind == "cut":
+                self.send_response(200)
+                self.send_header("Content-Type", "text/html")
+                self.send_header("Content-Length", "4096")
+                self.end_headers()
+                self.wfile.write(b"<html><body><p>Allo")
+                self.wfile.flush()
+                self.entry["status"] = 200
+                self.record()
+                self.close_connection = True
+                self.connection.shutdown(2)
                 return
             if kind == "empty":
                 self.answer(200, "text/plain", "")
@@ -306,6 +320,7 @@ def make_handler(store, validator, record_path):
         def serve_request_token(self, method, parsed, body):
             headers, text, status = request_endpoint.create_request_token_response(
                 self.uri(parsed), method, body, self.oauth_headers())
+            self.entry["oauthlib"] = text if status != 200 else ""
             self.entry["signature"] = self.signature_result()
             self.token_reply(status, text)
 

@@ -1,0 +1,375 @@
+// The whole sign-in in the real window under Xvfb, against the account
+// service stand-in over HTTPS, whose signature checks are oauthlib's.
+
+#include <veskQ7Services/veskQ7Services.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QJsonObject>
+#include <QLabel>
+#include <QNetworkProxy>
+#include <QTest>
+#include <QUrlQuery>
+#include <QWebFrame>
+#include <QWebView>
+
+#include <gtest/gtest.h>
+#include <testbench/auth_proxy.h>
+#include <testbench/display_server.h>
+#include <testbench/environment.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include "signin_fixture.h"
+
+namespace q7test {
+vesk::testbench::DisplayServer* gDisplay = nullptr;
+}
+
+namespace {
+
+using q7test::AccountService;
+using q7test::WindowDriver;
+
+const QString kProductLine = QString::fromUtf8("Línea +&%= Pro");
+const QString kSerial = QString::fromUtf8("SN 12+34&56%78 ß");
+
+void expectNoSecretInDebugOutput(const AccountService& service) {
+  const std::vector<std::string> secrets = q7test::secretsOf(service);
+  for (const QString& line : q7test::debugLines()) {
+    for (const std::string& secret : secrets) {
+      EXPECT_FALSE(line.contains(QString::fromStdString(secret)))
+          << "debug line reveals a secret: " << line.toStdString();
+    }
+  }
+}
+
+QString param(const QJsonObject& record, const char* name) {
+  return record.value("params").toObject().value(name).toString();
+}
+
+QString header(const QJsonObject& record, const char* name) {
+  const QJsonObject headers = record.value("headers").toObject();
+  for (auto it = headers.begin(); it != headers.end(); ++it) {
+    if (it.key().compare(name, Qt::CaseInsensitive) == 0) return it.value().toString();
+  }
+  return {};
+}
+
+class SignInTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    VESK_REQUIRE_ISOLATED_NETWORK();
+    q7test::debugLines().clear();
+  }
+  void TearDown() override { QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy); }
+};
+
+// ---------------------------------------------------------------------------
+// The whole way, directly and through a real proxy.
+
+class WholeSignIn : public SignInTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(WholeSignIn, ReturnsTheGuidAfterTheUserAllowsAccess) {
+  const bool throughProxy = GetParam();
+  std::unique_ptr<vesk::testbench::AuthProxy> proxy;
+  if (throughProxy) {
+    proxy = std::make_unique<vesk::testbench::AuthProxy>("", "");
+    setenv("https_proxy", proxy->url().c_str(), 1);
+    setenv("http_proxy", proxy->url().c_str(), 1);
+  }
+  AccountService service({/*trickyTokens=*/true, {}, false});
+  q7test::configureFor(service);
+
+  WindowDriver driver(WindowDriver::Act::Allow);
+  QSize windowAtAllow, pageAtAllow;
+  driver.onAuthorizationPage = [&](QDialog* window) {
+    windowAtAllow = window->size();
+    pageAtAllow = q7test::webViewOf(window)->page()->mainFrame()->contentsSize();
+    q7test::screenshot(throughProxy ? "authorization-page-proxy" : "authorization-page");
+  };
+
+  veskQ7Services signIn;
+  signIn.setProductLineCode(kProductLine);
+  signIn.setSerialNumber(kSerial);
+  signIn.setWindowsTitle(QString::fromUtf8("Anmelden – Vesk"));
+  signIn.setConnectingLabel("Verbinden...");
+  signIn.setLocale("de_DE");
+  ASSERT_EQ(signIn.GetErrorCode(), veskQ7ServicesNotFinished);
+  EXPECT_TRUE(signIn.GetOrduGuidString().isEmpty());
+
+  EXPECT_TRUE(signIn.startAutentification());
+  EXPECT_EQ(signIn.GetErrorCode(), veskQ7ServicesNoError);
+  EXPECT_EQ(signIn.GetOrduGuidString().toStdString(), AccountService::kGuid);
+  EXPECT_EQ(signIn.GetUserIdString().toStdString(), AccountService::kUserId);
+  EXPECT_EQ(driver.allowClicks, 1);
+
+  // Every signed step passed oauthlib's check, and the product values arrived intact.
+  const auto requestToken = service.records("request_token");
+  ASSERT_EQ(requestToken.size(), 1u);
+  EXPECT_TRUE(requestToken[0].value("signature").toBool());
+  EXPECT_EQ(param(requestToken[0], "x_oauth_tnwk_product_line_code"), kProductLine);
+  EXPECT_EQ(param(requestToken[0], "x_oauth_tnwk_serial_number"), kSerial);
+  for (const char* step : {"access_token", "user"}) {
+    const auto records = service.records(step);
+    ASSERT_EQ(records.size(), 1u) << step;
+    EXPECT_TRUE(records[0].value("signature").toBool()) << step;
+    EXPECT_EQ(records[0].value("status").toInt(), 200) << step;
+  }
+  EXPECT_EQ(service.records("user")[0].value("path").toString().toStdString(),
+            "/api/accounts/v1/user/" + AccountService::kUserId);
+
+  // The authorization page got the issued token (blanks, "+", "&", "%", "ö"
+  // and all), the desktop view and the window's language.
+  const auto authorize = service.records("authorize");
+  ASSERT_EQ(authorize.size(), 1u);
+  // The reply is form-encoded: "+" stands for a blank.
+  const QString issued = QUrlQuery(requestToken[0].value("reply").toString().replace('+', "%20"))
+                             .queryItemValue("oauth_token", QUrl::FullyDecoded);
+  EXPECT_TRUE(issued.contains(QString::fromUtf8("tök en+&%")));
+  EXPECT_EQ(param(authorize[0], "oauth_token"), issued);
+  EXPECT_EQ(param(authorize[0], "viewmode"), "desktop");
+  EXPECT_EQ(header(authorize[0], "Accept-Language"), "de-DE,en-US;q=0.5");
+
+  // The window took the page's size.
+  EXPECT_EQ(windowAtAllow, pageAtAllow);
+  EXPECT_GT(pageAtAllow.width(), 270);
+
+  if (proxy) {
+    EXPECT_NE(proxy->log().find("CONNECT accounts.vesk.test:" + std::to_string(service.port())),
+              std::string::npos)
+        << proxy->log();
+  }
+  expectNoSecretInDebugOutput(service);
+}
+
+INSTANTIATE_TEST_SUITE_P(Routes, WholeSignIn, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "ThroughProxy" : "Direct"; });
+
+// ---------------------------------------------------------------------------
+
+TEST_F(SignInTest, LoadingFrameAnimatesUntilTheRequestTokenTimesOut) {
+  AccountService service({false, {"request_token=silent"}, false});
+  q7test::configureFor(service, /*timeOutSeconds=*/2);
+
+  WindowDriver driver(WindowDriver::Act::Nothing);
+  std::vector<qint64> framesSeen;
+  bool loadingShown = false;
+  driver.onLoading = [&](QDialog* window) {
+    loadingShown = true;
+    QLabel* animation = q7test::animationOf(window);
+    ASSERT_NE(animation, nullptr);
+    for (int i = 0; i < 4; ++i) {
+      QTest::qWait(110);
+      framesSeen.push_back(animation->pixmap(Qt::ReturnByValue).toImage().cacheKey());
+    }
+    q7test::screenshot("loading-frame");
+  };
+
+  veskQ7Services signIn;
+  signIn.setConnectingLabel("Connecting to your account...");
+  EXPECT_FALSE(signIn.startAutentification());
+  EXPECT_EQ(signIn.GetErrorCode(), veskQ7ServicesNetworkError);
+  EXPECT_TRUE(loadingShown);
+  ASSERT_EQ(framesSeen.size(), 4u);
+  EXPECT_NE(framesSeen[0], framesSeen[1]);
+  EXPECT_NE(framesSeen[1], framesSeen[2]);
+  if (QDialog* window = q7test::findSignInWindow()) EXPECT_FALSE(window->isVisible());
+}
+
+// ---------------------------------------------------------------------------
+// Every error code the flow can reach.
+
+struct FailureCase {
+  FailureCase(const char* name, std::vector<std::string> replies, veskQ7ServicesError code)
+      : name(name), replies(std::move(replies)), code(code) {}
+  FailureCase& untrustedCertificate() {
+    untrusted = true;
+    return *this;
+  }
+  FailureCase& withIni(std::string lines) {
+    iniLines = std::move(lines);
+    return *this;
+  }
+  FailureCase& withoutWindow() {
+    windowShown = false;
+    return *this;
+  }
+  FailureCase& withEnvironment(const char* name, const char* value) {
+    environment.emplace_back(name, value);
+    return *this;
+  }
+
+  const char* name;
+  std::vector<std::string> replies;
+  veskQ7ServicesError code;
+  bool untrusted = false;
+  std::string iniLines;
+  bool windowShown = true;
+  std::vector<std::pair<const char*, const char*>> environment;
+};
+
+void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.name; }
+
+class Failures : public SignInTest, public ::testing::WithParamInterface<FailureCase> {};
+
+const char* const kScriptedAllowPage =
+    "authorize=body:<p style='width:300px'>Sign in <a id='allow' "
+    "href='/OAuth/Allow?oauth_token=abc'>Allow</a></p>";
+
+TEST_P(Failures, EndWithTheirCodeAndNoGuid) {
+  const FailureCase& c = GetParam();
+  AccountService service({false, c.replies, c.untrusted});
+  q7test::configureFor(service, /*timeOutSeconds=*/2, c.iniLines);
+  for (const auto& [name, value] : c.environment) setenv(name, value, 1);
+
+  WindowDriver driver(WindowDriver::Act::Allow);
+  veskQ7Services signIn;
+  EXPECT_FALSE(signIn.startAutentification());
+  EXPECT_EQ(signIn.GetErrorCode(), c.code);
+  EXPECT_TRUE(signIn.GetOrduGuidString().isEmpty());
+  EXPECT_EQ(driver.windowShown, c.windowShown);
+  if (c.untrusted) {
+    EXPECT_EQ(driver.pagesWithText, 0);
+    EXPECT_TRUE(service.records().empty());
+  }
+  expectNoSecretInDebugOutput(service);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Codes, Failures,
+    ::testing::Values(
+        FailureCase("EmptyRequestTokenReply", {"request_token=empty"}, veskQ7ServicesNetworkError),
+        FailureCase("UntrustedCertificate", {}, veskQ7ServicesNetworkError).untrustedCertificate(),
+        FailureCase("MessageExpired", {"request_token=status:401:xoauth_problem=message_expired"},
+                    veskQ7ServicesMessageExpired),
+        FailureCase("TimestampMismatch",
+                    {"request_token=body:xoauth_problem=system_error&xoauth_additional_error_info=timestamp_"
+                     "mismatch"},
+                    veskQ7ServicesMessageExpired),
+        FailureCase("UnreadableExpiredProblem", {"request_token=body:xoauth_problem=message_expired&broken"},
+                    veskQ7ServicesRequestError),
+        FailureCase("OtherProblem", {"access_token=status:401:xoauth_problem=token_rejected"},
+                    veskQ7ServicesRequestError),
+        FailureCase("EmptyAccessTokenReply", {"access_token=empty"}, veskQ7ServicesNetworkError),
+        FailureCase("SilentAccessToken", {"access_token=silent"}, veskQ7ServicesNetworkError),
+        FailureCase("AllowPageFailsToLoad", {"allow=cut"}, veskQ7ServicesNetworkError),
+        FailureCase("SilentUserRecord", {"user=silent"}, veskQ7ServicesNetworkError),
+        FailureCase("UserRecordWithEmptyGuid", {"user=body:<User><OrduGuid></OrduGuid></User>"},
+                    veskQ7ServicesRequestError),
+        FailureCase("UserRecordNotXml", {"user=body:<User><OrduGuid>0f6a</OrduGuid>"},
+                    veskQ7ServicesRequestError),
+        FailureCase("ProblemAndGuidInOneReply",
+                    {"user=body:xoauth_problem=message_expired&x=<User><OrduGuid>g</OrduGuid></User>"},
+                    veskQ7ServicesMessageExpired),
+        FailureCase("TemporaryTokenWithoutSecret",
+                    {"request_token=body:oauth_token=abc&oauth_token_secret=", kScriptedAllowPage,
+                     "allow=body:<p>Allowed</p>"},
+                    veskQ7ServicesRequestUnauthorized),
+        FailureCase("AccessTokenUrlNotValid", {}, veskQ7ServicesRequestEndpointError)
+            .withIni("UserAccessTokens=not a url\n"),
+        FailureCase("RequestTokenUrlNotValid", {}, veskQ7ServicesRequestEndpointError)
+            .withIni("requestEndPoint=ftp://accounts.vesk.test/OAuth/RequestToken\n")
+            .withoutWindow(),
+        FailureCase("NoConsumerKey", {}, veskQ7ServicesRequestValidationError)
+            .withEnvironment("VESK_CONSUMER_KEY", "")
+            .withoutWindow(),
+        FailureCase("NothingListens", {}, veskQ7ServicesNetworkError)
+            .withIni("requestEndPoint=https://accounts.vesk.test:1/OAuth/RequestToken\n")),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------
+
+class Cancel : public SignInTest, public ::testing::WithParamInterface<WindowDriver::Act> {};
+
+}  // namespace
+
+namespace q7test {
+void PrintTo(WindowDriver::Act act, std::ostream* out) {
+  *out << (act == WindowDriver::Act::Close ? "close" : "escape");
+}
+}  // namespace q7test
+
+namespace {
+
+TEST_P(Cancel, ClosingTheWindowGivesCancelledByUser) {
+  AccountService service({false, {}, false});
+  q7test::configureFor(service);
+  WindowDriver driver(GetParam());
+  QString title = "unset";
+  driver.onAuthorizationPage = [&](QDialog* window) { title = window->windowTitle(); };
+  veskQ7Services signIn;  // no setter called
+  EXPECT_FALSE(signIn.startAutentification());
+  EXPECT_EQ(signIn.GetErrorCode(), veskQ7ServicesCancelledByUser);
+  EXPECT_TRUE(signIn.GetOrduGuidString().isEmpty());
+  EXPECT_TRUE(signIn.GetUserIdString().isEmpty());
+
+  // The defaults: empty product values, the en-US language, no title, no front-keeping.
+  const auto requestToken = service.records("request_token");
+  ASSERT_EQ(requestToken.size(), 1u);
+  const QJsonObject params = requestToken[0].value("params").toObject();
+  EXPECT_TRUE(params.contains("x_oauth_tnwk_product_line_code"));
+  EXPECT_EQ(param(requestToken[0], "x_oauth_tnwk_product_line_code"), "");
+  EXPECT_EQ(param(requestToken[0], "x_oauth_tnwk_serial_number"), "");
+  EXPECT_EQ(header(service.records("authorize").at(0), "Accept-Language"), "en-US,en-US;q=0.5");
+  EXPECT_EQ(title, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, Cancel, ::testing::Values(WindowDriver::Act::Close, WindowDriver::Act::Escape),
+                         [](const auto& info) {
+                           return info.param == WindowDriver::Act::Close ? "CloseButton" : "Escape";
+                         });
+
+// ---------------------------------------------------------------------------
+
+TEST_F(SignInTest, ProblemPageRestartsTheFlow) {
+  AccountService service({false, {"authorize=body:<p>xoauth_problem=token_rejected</p>"}, false});
+  q7test::configureFor(service);
+  WindowDriver driver(WindowDriver::Act::Allow);
+  veskQ7Services signIn;
+  EXPECT_TRUE(signIn.startAutentification());
+  EXPECT_EQ(signIn.GetOrduGuidString().toStdString(), AccountService::kGuid);
+  EXPECT_EQ(service.records("request_token").size(), 2u);
+  EXPECT_EQ(driver.allowClicks, 1);
+}
+
+// The Allow page hides the window; when it then shows a problem, the restart
+// brings the window back so that the user can allow again (or close it).
+TEST_F(SignInTest, ProblemOnTheAllowPageShowsTheWindowAgain) {
+  AccountService service({false, {"allow=body:<p>xoauth_problem=token_expired</p>"}, false});
+  q7test::configureFor(service);
+  WindowDriver driver(WindowDriver::Act::Allow);
+  veskQ7Services signIn;
+  EXPECT_TRUE(signIn.startAutentification());
+  EXPECT_EQ(signIn.GetErrorCode(), veskQ7ServicesNoError);
+  EXPECT_TRUE(driver.shownAgainAfterHiding);
+  EXPECT_EQ(driver.allowClicks, 2);
+  EXPECT_EQ(service.records("request_token").size(), 2u);
+}
+
+// ---------------------------------------------------------------------------
+
+}  // namespace
+
+void collectDebugLine(QtMsgType, const QMessageLogContext&, const QString& message) {
+  q7test::debugLines().append(message);
+  if (std::getenv("VESK_Q7_SHOW_DEBUG") != nullptr) std::fprintf(stderr, "debug: %s\n", qPrintable(message));
+}
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  std::unique_ptr<vesk::testbench::DisplayServer> display;
+  if (::testing::GTEST_FLAG(list_tests)) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  } else {
+    display = std::make_unique<vesk::testbench::DisplayServer>();
+    q7test::gDisplay = display.get();
+  }
+  qInstallMessageHandler(collectDebugLine);
+  QApplication application(argc, argv);
+  const int result = RUN_ALL_TESTS();
+  q7test::gDisplay = nullptr;
+  return result;
+}

@@ -1,0 +1,77 @@
+// The sign-in window's own decisions about links and keeping itself in front.
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QUrl>
+#include <QWebView>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "VeskQ7Dialog.h"
+
+namespace {
+
+class LinkHandler : public QObject {
+  Q_OBJECT
+ public:
+  QList<QUrl> opened;
+ public slots:
+  void open(const QUrl& url) { opened.append(url); }
+};
+
+TEST(SignInWindow, HandsOnlyWebAndMailLinksToTheSystem) {
+  LinkHandler handler;
+  for (const char* scheme : {"http", "https", "mailto", "file", "x-vesk-run"}) {
+    QDesktopServices::setUrlHandler(scheme, &handler, "open");
+  }
+  VeskQ7Dialog window;
+  window.webView()->setHtml(
+      "<a href='https://www.vesk.test/terms' target='_BLANK'>terms</a>"
+      "<a href='x-vesk-run:calc' target='_blank'>run</a>"
+      "<a href='file:///etc/passwd' target='_blank'>file</a>"
+      "<a href='https://accounts.vesk.test/next'>next</a>",
+      QUrl("https://accounts.vesk.test/OAuth/Authorize"));
+  const struct {
+    const char* url;
+    bool handedOn;
+  } cases[] = {
+      {"https://www.vesk.test/terms", true},  // target _blank, in capitals
+      {"MAILTO:help@vesk.test", true},
+      {"x-vesk-run:calc", false},
+      {"file:///etc/passwd", false},
+      {"https://accounts.vesk.test/next", false},  // stays in the window
+  };
+  for (const auto& c : cases) {
+    handler.opened.clear();
+    window.LinkClicked(QUrl(c.url));
+    EXPECT_EQ(handler.opened.size(), c.handedOn ? 1 : 0) << c.url;
+  }
+  for (const char* scheme : {"http", "https", "mailto", "file", "x-vesk-run"})
+    QDesktopServices::unsetUrlHandler(scheme);
+}
+
+TEST(SignInWindow, ParentProcessIdAboveZeroKeepsTheWindowInFront) {
+  const struct {
+    long pid;
+    bool timer;
+  } cases[] = {{-1, false}, {0, false}, {-5, false}, {4242, true}};
+  for (const auto& c : cases) {
+    VeskQ7Dialog window;
+    window.setParentProcessId(c.pid);
+    window.startBringToFront();
+    EXPECT_EQ(window.bringsToFront(), c.timer) << c.pid;
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  QApplication application(argc, argv);
+  return RUN_ALL_TESTS();
+}
+
+#include "window_test.moc"
