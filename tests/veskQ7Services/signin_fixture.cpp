@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFrame>
 #include <QJsonDocument>
@@ -65,6 +66,16 @@ fs::path screenshotFolder() {
   fs::path folder = VESK_Q7_SCREENSHOT_DIR;
   fs::create_directories(folder);
   return folder;
+}
+
+bool waitFor(const std::function<bool()>& condition, int ms) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!condition()) {
+    if (clock.elapsed() > ms) return false;
+    QTest::qWait(20);
+  }
+  return true;
 }
 
 void screenshot(const std::string& name) {

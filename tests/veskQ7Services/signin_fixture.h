@@ -30,6 +30,9 @@ QStringList& debugLines();
 /// Where the screenshots go (kept after the test run).
 std::filesystem::path screenshotFolder();
 
+/// Processes events until `condition` holds (true) or `ms` pass (false).
+bool waitFor(const std::function<bool()>& condition, int ms = 3000);
+
 /// Takes a screenshot of the whole display into the screenshot folder.
 void screenshot(const std::string& name);
 

@@ -14,6 +14,7 @@
 #include <QWebView>
 
 #include <gtest/gtest.h>
+#include <platform/foreground_window.h>
 #include <testbench/auth_proxy.h>
 #include <testbench/display_server.h>
 #include <testbench/environment.h>
@@ -176,7 +177,9 @@ TEST_F(SignInTest, LoadingFrameAnimatesUntilTheRequestTokenTimesOut) {
   ASSERT_EQ(framesSeen.size(), 4u);
   EXPECT_NE(framesSeen[0], framesSeen[1]);
   EXPECT_NE(framesSeen[1], framesSeen[2]);
-  if (QDialog* window = q7test::findSignInWindow()) EXPECT_FALSE(window->isVisible());
+  if (QDialog* window = q7test::findSignInWindow()) {
+    EXPECT_FALSE(window->isVisible());
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -324,6 +327,46 @@ INSTANTIATE_TEST_SUITE_P(Ways, Cancel, ::testing::Values(WindowDriver::Act::Clos
 
 // ---------------------------------------------------------------------------
 
+// With the client's process id the window follows the client to the front;
+// without one it stays behind. The test process plays the client.
+class FollowsClient : public SignInTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(FollowsClient, ToTheFrontOnlyWithItsProcessId) {
+  const bool withPid = GetParam();
+  AccountService service({false, {}, false});
+  q7test::configureFor(service);
+  vesk::platform::WindowSystem windows;
+  ASSERT_TRUE(windows.available());
+
+  vesk::testbench::ChildProcess::Options options;
+  options.pipeStdout = true;
+  vesk::testbench::ChildProcess client({VESK_Q7_CLIENT_WINDOW}, options);
+  const std::optional<std::string> line = client.readLine();
+  ASSERT_TRUE(line && line->rfind("window ", 0) == 0);
+  const auto clientId = static_cast<vesk::platform::WindowId>(std::stoul(line->substr(7)));
+
+  bool inFront = false;
+  WindowDriver driver(WindowDriver::Act::Nothing);
+  driver.onAuthorizationPage = [&](QDialog* window) {
+    const auto own = static_cast<vesk::platform::WindowId>(window->winId());
+    ASSERT_TRUE(
+        q7test::waitFor([&] { return windows.activate(clientId) && windows.activeWindow() == clientId; }));
+    inFront = q7test::waitFor([&] { return windows.activeWindow() == own; }, withPid ? 3000 : 800);
+    q7test::screenshot(withPid ? "follows-client" : "stays-behind-client");
+    window->close();
+  };
+  veskQ7Services signIn;
+  if (withPid) signIn.setParentPID(client.pid());
+  EXPECT_FALSE(signIn.startAutentification());
+  EXPECT_EQ(signIn.GetErrorCode(), veskQ7ServicesCancelledByUser);
+  EXPECT_EQ(inFront, withPid);
+}
+
+INSTANTIATE_TEST_SUITE_P(ParentPid, FollowsClient, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "Given" : "NotGiven"; });
+
+// ---------------------------------------------------------------------------
+
 TEST_F(SignInTest, ProblemPageRestartsTheFlow) {
   AccountService service({false, {"authorize=body:<p>xoauth_problem=token_rejected</p>"}, false});
   q7test::configureFor(service);
@@ -364,7 +407,12 @@ int main(int argc, char** argv) {
   if (::testing::GTEST_FLAG(list_tests)) {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
   } else {
-    display = std::make_unique<vesk::testbench::DisplayServer>();
+    // A display that does not come up under a heavily loaded machine gets a second chance.
+    try {
+      display = std::make_unique<vesk::testbench::DisplayServer>();
+    } catch (const std::exception&) {
+      display = std::make_unique<vesk::testbench::DisplayServer>();
+    }
     q7test::gDisplay = display.get();
   }
   qInstallMessageHandler(collectDebugLine);

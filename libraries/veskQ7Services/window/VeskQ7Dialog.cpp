@@ -224,11 +224,13 @@ void VeskQ7Dialog::bringWndToFrontTimerCallback() {
     return;
   }
   if (!isVisible()) return;
-  const long owner = vesk::platform::foregroundWindowProcess();
-  if (owner > 0 && owner == parentProcessId_) {
-    raise();
-    activateWindow();
-  }
+  if (!windowSystem_) windowSystem_ = std::make_unique<vesk::platform::WindowSystem>();
+  if (!windowSystem_->available()) return;
+  const vesk::platform::WindowId active = windowSystem_->activeWindow();
+  const auto own = static_cast<vesk::platform::WindowId>(winId());
+  if (active == 0 || active == own || windowSystem_->windowProcess(active) != parentProcessId_) return;
+  // The user brought the client to the front; the window follows it there.
+  windowSystem_->activate(own, vesk::platform::ActivationSource::UserTool);
 }
 
 void VeskQ7Dialog::LinkClicked(QUrl url) {

@@ -12,6 +12,8 @@
 
 #include <memory>
 
+#include <platform/foreground_window.h>
+
 class LoadingPage;
 class QCloseEvent;
 class QFrame;
@@ -83,6 +85,7 @@ class VeskQ7Dialog : public QDialog {
   LoadingPage* animation_ = nullptr;  // child of the loading frame
   QByteArray locale_ = "en-US";
   std::unique_ptr<QTimer> bringToFrontTimer_;
+  std::unique_ptr<vesk::platform::WindowSystem> windowSystem_;  // connected on first use
   long parentProcessId_ = -1;
   bool closing_ = false;
 };
