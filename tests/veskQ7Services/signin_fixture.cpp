@@ -183,11 +183,12 @@ WindowDriver::WindowDriver(Act act) : act_(act) {
 WindowDriver::~WindowDriver() { qApp->removeEventFilter(this); }
 
 bool WindowDriver::eventFilter(QObject* watched, QEvent* event) {
-  if (qstrcmp(watched->metaObject()->className(), "VeskQ7Dialog") != 0) return false;
-  if (event->type() == QEvent::Show) {
+  // Objects being destroyed get events too: only a live, shown widget is asked its class.
+  if (event->type() == QEvent::Show && qstrcmp(watched->metaObject()->className(), "VeskQ7Dialog") == 0) {
     if (hiddenOnce_) shownAgainAfterHiding = true;
     windowShown = true;
-  } else if (event->type() == QEvent::Hide && windowShown) {
+    shownWindow_ = watched;
+  } else if (event->type() == QEvent::Hide && watched == shownWindow_) {
     hiddenOnce_ = true;
   }
   return false;

@@ -118,6 +118,7 @@ class WindowDriver : public QObject {
   bool loadingSeen_ = false;
   bool authorizationSeen_ = false;
   bool hiddenOnce_ = false;
+  const QObject* shownWindow_ = nullptr;  // compared, never dereferenced
   bool acted_ = false;
 };
 

@@ -403,18 +403,19 @@ void collectDebugLine(QtMsgType, const QMessageLogContext&, const QString& messa
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
+  // Listing the tests needs no display.
+  if (::testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
   std::unique_ptr<vesk::testbench::DisplayServer> display;
-  if (::testing::GTEST_FLAG(list_tests)) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  } else {
-    // A display that does not come up under a heavily loaded machine gets a second chance.
-    try {
-      display = std::make_unique<vesk::testbench::DisplayServer>();
-    } catch (const std::exception&) {
-      display = std::make_unique<vesk::testbench::DisplayServer>();
-    }
-    q7test::gDisplay = display.get();
+  // A display that does not come up on a heavily loaded machine gets a second chance.
+  try {
+    display = std::make_unique<vesk::testbench::DisplayServer>();
+  } catch (const std::exception&) {
+    display = std::make_unique<vesk::testbench::DisplayServer>();
   }
+  q7test::gDisplay = display.get();
+  // No OpenGL: the graphics driver it loads and unloads again leaves memory
+  // that the sanitizer builds can no longer attribute.
+  setenv("QT_XCB_GL_INTEGRATION", "none", 1);
   qInstallMessageHandler(collectDebugLine);
   QApplication application(argc, argv);
   const int result = RUN_ALL_TESTS();

@@ -6,6 +6,7 @@
 #include <QWebView>
 
 #include <gtest/gtest.h>
+#include <testbench/display_server.h>
 
 #include <cstdlib>
 
@@ -69,7 +70,11 @@ TEST(SignInWindow, ParentProcessIdAboveZeroKeepsTheWindowInFront) {
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
-  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  if (::testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
+  const vesk::testbench::DisplayServer display;
+  // No OpenGL: the graphics driver it loads and unloads again leaves memory
+  // that the sanitizer builds can no longer attribute.
+  setenv("QT_XCB_GL_INTEGRATION", "none", 1);
   QApplication application(argc, argv);
   return RUN_ALL_TESTS();
 }
