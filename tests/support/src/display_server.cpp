@@ -46,17 +46,23 @@ DisplayServer::DisplayServer() {
 }
 
 bool DisplayServer::waitForManagedProbe(const std::filesystem::path& folder) {
+  // A probe mapped in that gap stays unframed too, so each probe gets a short
+  // while and is then replaced by a new one.
   const std::string title = "vesk-display-probe";
   ChildProcess::Options options;
   options.stderrFile = (folder / "probe.log").string();
   options.stdoutFile = options.stderrFile;
-  ChildProcess probe({"xmessage", "-title", title, "-name", title, "ready"}, options);
-  return waitUntil(
-      [&] {
-        auto result = runProgram({"xprop", "-name", title, "_NET_FRAME_EXTENTS"}, Milliseconds(5000));
-        return result.succeeded() && result.out.find(" = ") != std::string::npos;
-      },
-      Milliseconds(15000), Milliseconds(25));
+  for (int attempt = 0; attempt < 10; ++attempt) {
+    ChildProcess probe({"xmessage", "-title", title, "-name", title, "ready"}, options);
+    const bool framed = waitUntil(
+        [&] {
+          auto result = runProgram({"xprop", "-name", title, "_NET_FRAME_EXTENTS"}, Milliseconds(5000));
+          return result.succeeded() && result.out.find(" = ") != std::string::npos;
+        },
+        Milliseconds(2000), Milliseconds(25));
+    if (framed) return true;
+  }
+  return false;
 }
 
 DisplayServer::~DisplayServer() {
