@@ -219,3 +219,27 @@ TEST_F(UploadCycle, TranscriptsSurviveTheHostBeingKilledMidUpload) {
   }
   EXPECT_TRUE(planted.allSentKept());
 }
+
+// Only what went into the archive, unchanged since, is deleted: a file the
+// writer could not read and a transcript rewritten during the upload stay.
+TEST_F(UploadCycle, AcceptanceDeletesOnlyUnchangedArchivedFiles) {
+  UsageReceiver receiver({"slow:1500:199"}, &certificate_);
+  WriteMachineConfig(receiver.host());
+  Planted planted;
+  const fs::path folder = TranscriptsFolder("PL", "R1");
+  const fs::path unreadable = folder / "{11111111-2222-4333-8444-555555555555}.utt";
+  const fs::path rewritten = folder / "{99999999-2222-4333-8444-555555555555}.utt";
+  writeFile(unreadable, "cannot be read");
+  fs::permissions(unreadable, fs::perms::none);
+  writeFile(rewritten, "first version");
+  startTracking();
+  ASSERT_TRUE(receiver.waitForCount(1));
+  // The reply is still on its way: the process rewrites its transcript.
+  writeFile(rewritten, "second version, with the end time");
+  ASSERT_TRUE(waitUntil([&] { return planted.allSentGone(); })) << logText();
+  EXPECT_EQ(receiver.entry(0, rewritten.filename()), "first version");
+  EXPECT_TRUE(fs::exists(unreadable));
+  ASSERT_TRUE(fs::exists(rewritten));
+  EXPECT_EQ(readFile(rewritten), "second version, with the end time");
+  fs::permissions(unreadable, fs::perms::owner_read | fs::perms::owner_write);
+}

@@ -24,6 +24,7 @@ Replies come in the order of the --reply options, the last one repeating:
     http:N     status N with a short text body (e.g. http:500)
     garbage    200 with bytes that hold no XML
     empty      200 with an empty body
+    slow:MS:N  like status:N, after waiting MS milliseconds
     silence    read the request, never answer
     cut        send the head and part of an XML reply, then close
 
@@ -120,6 +121,10 @@ def handler_for(receiver):
                 time.sleep(3600)
                 return
             kind, _, value = mode.partition(":")
+            if kind == "slow":
+                wait, _, value = value.partition(":")
+                time.sleep(int(wait) / 1000.0)
+                kind = "status"
             status, payload = 200, b""
             if kind == "status":
                 payload = REPLY_XML.format(session=receiver.session, status=value).encode()
