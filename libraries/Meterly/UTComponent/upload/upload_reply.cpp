@@ -79,7 +79,11 @@ int ParseUploadResponse(std::string_view text, UploadReply& reply, LogNotes& not
       return 7;
     }
     TiXmlDocument document;
-    const std::string owned(text);
+    // The parser steps over a multi-byte sequence by its lead byte without
+    // looking for the end of the text: it gets well-formed UTF-8 only, and
+    // spare terminators behind it.
+    std::string owned = utf16ToUtf8(utf8ToUtf16(text.substr(0, text.find('\0'))));
+    owned.append(8, '\0');
     document.Parse(owned.c_str(), nullptr, TIXML_ENCODING_UTF8);
     const TiXmlElement* root = document.FirstChildElement();
     if (document.Error() || !root) {
