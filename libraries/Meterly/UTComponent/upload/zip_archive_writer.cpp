@@ -218,6 +218,7 @@ class ZipWriterState {
   ZipResult openFile(const std::u16string& path) {
     file_ = vesk::platform::createForWriting(utf16ToUtf8(path).c_str());
     if (!file_) return ZipNoFile;
+    std::setvbuf(file_, nullptr, _IOFBF, 1 << 16);
     ownsFile_ = true;
     seekable_ = true;
     return ZipOk;
@@ -636,6 +637,7 @@ ZipResult ZipArchiveWriter::AddFile(ZipWriterHandle* handle, const std::u16strin
   source.file = vesk::platform::openForReading(utf16ToUtf8(path).c_str());
   if (ZipResult refused = handle->writer->refusal()) return remember(refused);
   if (!source.file) return remember(ZipNoFile);
+  std::setvbuf(source.file, nullptr, _IOFBF, 1 << 16);
   source.ownsFile = true;
   vesk::platform::FileFacts facts;
   if (ZipResult result = positionedSource(source.file, source, facts)) return remember(result);
