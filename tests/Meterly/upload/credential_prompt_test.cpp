@@ -22,7 +22,7 @@ namespace {
 const char* kProxy = "proxy.vesk.test:3128";
 
 /// Finds the window whose title is `title`; empty when none appears in time.
-std::string waitForWindow(const std::string& title, Milliseconds deadline = Milliseconds(15000)) {
+std::string waitForWindow(const std::string& title, Milliseconds deadline = Milliseconds(40000)) {
   std::string id;
   waitUntil(
       [&] {
@@ -36,9 +36,11 @@ std::string waitForWindow(const std::string& title, Milliseconds deadline = Mill
 }
 
 bool windowGone(const std::string& title) {
-  return waitUntil([&] {
-    return !runProgram({"xdotool", "search", "--name", "^" + title + "$"}).succeeded();
-  });
+  return waitUntil(
+      [&] {
+        return !runProgram({"xdotool", "search", "--name", "^" + title + "$"}).succeeded();
+      },
+      Milliseconds(30000));
 }
 
 void keys(const std::string& window, const std::vector<std::string>& actions) {

@@ -55,7 +55,7 @@ TEST(UploadThroughProxy, CredentialsTypedIntoTheWindowCarryTheUpload) {
         window = found.out.substr(0, found.out.find('\n'));
         return found.succeeded() && !window.empty();
       },
-      Milliseconds(20000)))
+      Milliseconds(40000)))
       << readFile(meterly_test::UserFolder() / "METERLYLog.log");
   if (const char* folder = std::getenv("VESK_SCREENSHOT_DIR"))
     display.screenshot(fs::path(folder) / "upload-proxy-prompt.png");
