@@ -84,6 +84,8 @@ void CWinBrowserWidget::navigate(QString url) {
   });
 }
 
+void CWinBrowserWidget::navigateNow(const QString& url) { mpAxBrowser->load(QUrl(url, QUrl::TolerantMode)); }
+
 void CWinBrowserWidget::refresh() { mpAxBrowser->reload(); }
 
 IContentController* CWinBrowserWidget::createContentController() {

@@ -57,6 +57,8 @@ class CWinBrowserWidget : public CBrowserWidget {
   void confirmWindow(const QString& title) override;
   void hideScrollBars(bool hide) override;
 
+  /// Loads `url` at once: the navigation event arrives before this returns.
+  void navigateNow(const QString& url);
   /// Replaces the network manager of the pages (the widget takes ownership).
   void setNetworkAccessManager(QNetworkAccessManager* manager);
   CWinWebBrowserControl* view() const { return mpAxBrowser; }

@@ -90,4 +90,5 @@ TEST(Instance, NullHandlesAreIgnored) {
   EWSetParentPID(nullptr, 1);
   EWSetCustomURLIniPath(nullptr, u"x", 1);
   EWSetLocale(nullptr, u"x", 1);
+  EXPECT_EQ(EWRunWizard(nullptr, u"Start.html"), -1);
 }

@@ -1,0 +1,175 @@
+// The wizard run: builds the window for an instance, shows the start page,
+// runs the window's loop and maps its end to the run's result.
+#include <Enrolwise/BrowserWidget.h>
+#include <Enrolwise/Enrolwise.h>
+#include <Enrolwise/PageHandler.h>
+#include <Enrolwise/PortalWnd.h>
+#include <Enrolwise/Wizard.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QIcon>
+#include <QLocale>
+#include <QMessageBox>
+#include <QSettings>
+#include <QTranslator>
+#include <memory>
+
+#include <qtls/defaultssl.h>
+#include "platform/module.h"
+#include "wizard/InternalData.h"
+#include "wizard/WebBrowser.h"
+#include "wizard/WizardConstants.h"
+#include "wizard/WizardData.h"
+#include "wizard/WizardInstance.h"
+
+namespace vesk::enrolwise {
+
+namespace {
+
+QString dataFolderFor(const CWizardData& data) {
+  QSettings system(QSettings::IniFormat, QSettings::SystemScope, WizardConstants::OrganisationName,
+                   WizardConstants::ApplicationName);
+  const QString settingsFolder = QFileInfo(system.fileName()).absolutePath().trimmed();
+  const QString shared = (settingsFolder + QLatin1Char('/') + WizardConstants::DataSubfolder).trimmed();
+  if (QFileInfo(shared).isDir()) return QFileInfo(shared).absoluteFilePath() + QLatin1Char('/');
+  QDir home = QDir::home();
+  const bool made = home.mkdir(WizardConstants::DataSubfolder);
+  const bool entered = home.cd(WizardConstants::DataSubfolder);
+  if (made || entered) return home.absolutePath() + QLatin1Char('/');
+  return data.workingFolder();
+}
+
+// Loads the wizard's translation from the resource folder, else the one
+// installed beside the library for the run's locale.
+std::unique_ptr<QTranslator> loadTranslator(const CWizardData& data, QLatin1String name) {
+  auto translator = std::make_unique<QTranslator>();
+  const QString file = data.resourceFilePath(name + WizardConstants::TranslationSuffix);
+  if (QFileInfo::exists(file) && translator->load(file)) return translator;
+  const QString installed = QString::fromStdString(
+      platform::modulePath(reinterpret_cast<const void*>(&RunWizard)).parent_path().string());
+  if (translator->load(QLocale(data.locale()), name, QStringLiteral("_"), installed)) return translator;
+  return nullptr;
+}
+
+int resultFor(int exitCode) {
+  switch (exitCode) {
+    case 1:
+      return WizardFinished;
+    case 3:
+      return WizardFailed;
+    case 4:
+      return WizardHandlerResult4;
+    case 5:
+      return WizardQuitWithError10;
+    case 6:
+      return WizardHandlerResult6;
+    case 7:
+      return WizardHandlerResult7;
+    default:
+      return WizardCancelled;
+  }
+}
+
+void applyDescription(const WizardDescription& description, CWizardData& data, CInternalData& internal) {
+  data.setProductInfo(description.productLine, description.releaseMajor, description.releaseMinor,
+                      description.releaseBuild);
+  data.setReleaseSuffix(description.releaseSuffix);
+  data.setNoInternetCheck(description.noInternetCheck);
+  internal.setDebugEnabled(description.debugPages);
+  internal.setBenchmarkEnabled(description.benchmark);
+  internal.setNetworkStatusEnabled(description.networkStatus);
+  internal.setConnectTimeout(description.connectTimeout);
+}
+
+}  // namespace
+
+int RunWizard(void* handle, const QString& startPage, CPageHandler* startHandler,
+              const WizardDescription& description) {
+  std::unique_ptr<CPageHandler> handler(startHandler);
+  const auto* instance = static_cast<const CWizardInstance*>(handle);
+  if (!instance || !qobject_cast<QApplication*>(QCoreApplication::instance())) return WizardFailed;
+
+  vesk::qtls::configureDefaultSsl();
+  auto window = std::make_unique<CPortalWnd>(description);
+  const bool followParent = instance->parentPID > 0;
+  if (followParent) window->setParentPID(instance->parentPID);
+  CWizardData& data = *window->wizardData();
+  CInternalData& internal = *window->internalData();
+
+  data.reset();
+  internal.reset();
+  applyDescription(description, data, internal);
+  internal.setDataFolder(dataFolderFor(data));
+  data.setLocale(instance->localeName);
+  data.setResourceLocation(instance->resourceLocation);
+
+  std::unique_ptr<QTranslator> wizardTexts = loadTranslator(data, WizardConstants::WizardTranslation);
+  std::unique_ptr<QTranslator> qtTexts = loadTranslator(data, WizardConstants::QtTranslation);
+  if (wizardTexts) QCoreApplication::installTranslator(wizardTexts.get());
+  if (qtTexts) QCoreApplication::installTranslator(qtTexts.get());
+
+  data.discoverProxySettings();
+  auto* browser = new CWinBrowserWidget;
+  window->attachBrowserWidget(browser);
+  internal.setStartUrlParameter(CWizardData::urlEncode(QDir::toNativeSeparators(data.workingFolder())));
+  data.setProductResourceValue(0, instance->productResourceFile0);
+  data.setProductResourceValue(1, instance->productResourceFile1);
+
+  QString location = isLocalPage(startPage) ? QString(WizardConstants::PagesFolder) + startPage : startPage;
+  const bool local = isLocalPage(location);
+  int exitCode = 3;
+  bool started = true;
+  if (local) {
+    location = QDir::toNativeSeparators(data.resourceFilePath(location));
+    data.writePageDataScript();
+    if (!QFileInfo::exists(location)) {
+      QMessageBox::critical(nullptr, window->caption(),
+                            QObject::tr("File not found:%1", "IDS_FILENOTFOUND").arg(location),
+                            QMessageBox::Ok);
+      started = false;
+    }
+  }
+  if (started) {
+    const QString url = local ? CWizardData::localPageUrl(location, internal.startUrlParameter()) : location;
+    // The start page's own navigation event comes before its handler is
+    // installed, so the handler sees only the pages after it.
+    browser->navigateNow(url);
+    window->installHandler(handler.release());
+    window->raise();
+    window->setWindowIcon(
+        QIcon(data.resourceFilePath(QString(WizardConstants::PagesFolder) + WizardConstants::WindowIcon)));
+    window->show();
+    if (followParent) window->startBringToFrontTimer();
+    exitCode = window->runEventLoop();
+  }
+  const int result = resultFor(exitCode);
+  window.reset();
+  if (qtTexts) QCoreApplication::removeTranslator(qtTexts.get());
+  if (wizardTexts) QCoreApplication::removeTranslator(wizardTexts.get());
+  return result;
+}
+
+}  // namespace vesk::enrolwise
+
+extern "C" int EWRunWizard(void* handle, const char16_t* startPage) {
+  using namespace vesk::enrolwise;
+  if (!handle || !startPage) return -1;
+  try {
+    std::unique_ptr<QApplication> ownApplication;
+    if (!QCoreApplication::instance()) {
+      static int argc = 1;
+      static char name[] = "Enrolwise";
+      static char* argv[] = {name, nullptr};
+      ownApplication = std::make_unique<QApplication>(argc, argv);
+      ownApplication->setQuitOnLastWindowClosed(false);
+    }
+    const QString page = QString::fromUtf16(startPage);
+    const WizardDescription& description = defaultWizardDescription();
+    CPageHandler* handler = createPageHandler(pageNameFromUrl(page), description);
+    return RunWizard(handle, page, handler, description);
+  } catch (...) {
+    return -1;
+  }
+}

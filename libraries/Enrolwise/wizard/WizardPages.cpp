@@ -1,0 +1,75 @@
+// Opening wizard pages and handing over between page handlers.
+#include <Enrolwise/BrowserWidget.h>
+#include <Enrolwise/PageHandler.h>
+#include <Enrolwise/PortalWnd.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QMessageBox>
+#include <QUrl>
+
+#include "wizard/InternalData.h"
+#include "wizard/WizardConstants.h"
+#include "wizard/WizardData.h"
+
+namespace vesk::enrolwise {
+
+bool CWizardData::isExitPage(const QString& pageName) {
+  return pageName == WizardConstants::QuitPage || pageName == WizardConstants::FailurePage ||
+         pageName == WizardConstants::CancelWithoutAskingPage;
+}
+
+QString CWizardData::localPageUrl(const QString& file, const QString& parameter) {
+  // Built from the path, not by joining texts: "#", "?", "%" and blanks in a
+  // folder stay part of the path. The parameter is already percent-encoded;
+  // characters above U+00FF, which it keeps, travel as UTF-8 escapes.
+  QUrl url = QUrl::fromLocalFile(QDir::fromNativeSeparators(file));
+  url.setQuery(QStringLiteral("p=") + parameter, QUrl::TolerantMode);
+  return url.toString(QUrl::FullyEncoded);
+}
+
+void CWizardData::openWizardPage(const QString& pageName, CPortalWnd* window) {
+  openPage(pageName, window, false);
+}
+
+void CWizardData::openWizardPageViaPlaceholder(const QString& pageName, CPortalWnd* window) {
+  openPage(pageName, window, true);
+}
+
+void CWizardData::openPage(const QString& pageName, CPortalWnd* window, bool viaPlaceholder) {
+  if (pageName.isEmpty() || !window || !window->browserWidget()) return;
+  const bool exitPage = isExitPage(pageName);
+  QString url;
+  QString file;
+  if (viaPlaceholder && exitPage) {
+    file = resourceFilePath(QString(WizardConstants::PagesFolder) + WizardConstants::PlaceHolderPage);
+    QUrl placeholder = QUrl::fromLocalFile(file);
+    placeholder.setQuery(QStringLiteral("page=") + pageName);
+    url = placeholder.toString(QUrl::FullyEncoded);
+  } else {
+    file = resourceFilePath(QString(WizardConstants::PagesFolder) + pageName);
+    const QString parameter = internalData ? internalData->startUrlParameter() : QString();
+    url = localPageUrl(file, parameter);
+  }
+  if (fileExists(file) || exitPage) {
+    window->browserWidget()->navigate(url);
+    return;
+  }
+  QMessageBox::critical(
+      window, QCoreApplication::translate("CPortalWnd", "Vesk Setup", "IDS_CAPTION"),
+      QObject::tr("File not found:%1", "IDS_FILENOTFOUND").arg(QDir::toNativeSeparators(file)),
+      QMessageBox::Ok);
+}
+
+void CWizardData::switchToRedirectPage(CPageHandler* handler) {
+  if (!handler || !handler->redirectPage) return;
+  CPageHandler* successor = handler->redirectPage;
+  handler->redirectPage = nullptr;
+  successor->mpCPortalWnd = handler->mpCPortalWnd;
+  if (handler->mpCPortalWnd)
+    handler->mpCPortalWnd->replaceHandler(successor);
+  else
+    delete successor;
+}
+
+}  // namespace vesk::enrolwise

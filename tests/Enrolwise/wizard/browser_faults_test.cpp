@@ -1,0 +1,259 @@
+// The wizard's sound behaviour where a careless one would fail: folders with
+// any characters, "fakefile" links, handlers replaced while they run, a
+// wizard that ends before its loop, and data handed to the page.
+#include <gtest/gtest.h>
+
+#include "qt_print.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QEventLoop>
+#include <QTest>
+#include <QWebElement>
+#include <QWebFrame>
+#include <QWebView>
+
+#include "testbench/environment.h"
+#include "wizard/WebBrowser.h"
+#include "wizard_fixture.h"
+
+using namespace vesk::enrolwise;
+using namespace wizardtest;
+
+namespace {
+
+QString tempRoot(const QString& name) {
+  const QString root = QString::fromStdString(vesk::testbench::TestHome::makeTempDir("root").string()) +
+                       QLatin1Char('/') + name;
+  QDir().mkpath(root);
+  return root;
+}
+
+QWebView* viewOf(CPageHandler& handler) {
+  return static_cast<CWinBrowserWidget*>(handler.mpCPortalWnd->browserWidget())->view();
+}
+
+void clickOn(QWebView* view, const QString& selector) {
+  const QWebElement element = view->page()->mainFrame()->findFirstElement(selector);
+  ASSERT_FALSE(element.isNull()) << selector.toStdString();
+  QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, element.geometry().center());
+}
+
+QString pageLink(const QString& id, const QString& target) {
+  return QStringLiteral("<a id=\"%1\" href=\"%2\">%1</a>").arg(id, target.toHtmlEscaped());
+}
+
+// Records what the desktop was asked to open.
+class DesktopRecorder : public QObject {
+  Q_OBJECT
+ public:
+  DesktopRecorder() { QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "open"); }
+  ~DesktopRecorder() override { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
+  QList<QUrl> opened;
+ public slots:
+  void open(const QUrl& url) { opened << url; }
+};
+
+}  // namespace
+
+TEST(WizardFolders, PagesFindTheirScriptWhateverTheFoldersAreCalled) {
+  const QString awkward = QString::fromUtf8("a #b?c %41 \xc3\xbc \xd0\x96");
+  const QString resources = writePages(
+      tempRoot(QStringLiteral("pages ") + awkward),
+      {{"First.html", page("First", pageLink("next", "Second.html"))}, {"Second.html", page("Second", "")}});
+  const QString temp = tempRoot(QStringLiteral("tmp ") + awkward);
+  const QByteArray oldTemp = qgetenv("TMPDIR");
+  qputenv("TMPDIR", temp.toUtf8());
+  QStringList versions;
+  auto* second = new ScriptedHandler([&](ScriptedHandler& h, const QString&) {
+    versions << h.mpContentController->getInnerHtml(QStringLiteral("ver"), 0);
+    CPortalWnd* window = h.mpCPortalWnd;
+    later([window] { window->done(1); });
+  });
+  auto* first = new ScriptedHandler(
+      [&](ScriptedHandler& h, const QString& url) {
+        EXPECT_TRUE(QUrl(url).toLocalFile().startsWith(resources)) << url.toStdString();
+        versions << h.mpContentController->getInnerHtml(QStringLiteral("ver"), 0);
+        later([&h] { clickOn(viewOf(h), QStringLiteral("#next")); });
+      },
+      [&](ScriptedHandler& h, const QString&, bool&) { h.redirectPage = second; });
+  const int result = runWizard(resources, QStringLiteral("First.html"), first, WizardDescription{});
+  EXPECT_EQ(result, WizardFinished);
+  EXPECT_EQ(versions, (QStringList{QStringLiteral("ew08"), QStringLiteral("ew08")}));
+  EXPECT_EQ(QDir(temp).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+  qputenv("TMPDIR", oldTemp);
+}
+
+TEST(WizardFakeFile, OnlyTheApplicationsInformationPageIsOpened) {
+  const QString resources = writePages(
+      tempRoot(QStringLiteral("pages")),
+      {{"Start.html", page("Start", pageLink("mention", "fakefile:///etc/hostname?EWInformation.html") +
+                                        pageLink("other", "fakefile:///etc/hostname"))},
+       {"EWInformation.html", page("Information", "")}});
+  DesktopRecorder desktop;
+  QStringList clicks{QStringLiteral("#mention"), QStringLiteral("#other")};
+  bool leftStart = false;
+  auto* start = new ScriptedHandler(
+      [&](ScriptedHandler& h, const QString&) {
+        later([&h, &clicks] { clickOn(viewOf(h), clicks.takeFirst()); });
+      },
+      [&](ScriptedHandler& h, const QString& url, bool&) {
+        if (!url.startsWith(QLatin1String("fakefile:"))) leftStart = true;
+        CPortalWnd* window = h.mpCPortalWnd;
+        later([&h, window, &clicks] {
+          if (clicks.isEmpty())
+            window->done(1);
+          else
+            clickOn(viewOf(h), clicks.takeFirst());
+        });
+      });
+  EXPECT_EQ(runWizard(resources, QStringLiteral("Start.html"), start, WizardDescription{}), WizardFinished);
+  EXPECT_FALSE(leftStart);
+  ASSERT_EQ(desktop.opened.size(), 1);
+  EXPECT_EQ(desktop.opened.first().toLocalFile(), resources + QStringLiteral("/Webdepot/EWInformation.html"));
+}
+
+namespace {
+
+// Counts its deletions; while leaving its page it opens another one and
+// waits in a nested loop until that navigation has been announced.
+struct NestingHandler : CPageHandler {
+  int* deleted;
+  CPageHandler* successor;
+  bool nestedSeen = false;
+  NestingHandler(int* d, CPageHandler* s) : deleted(d), successor(s) {}
+  ~NestingHandler() override { ++*deleted; }
+  void processDocComplete(QString) override {
+    CPortalWnd* window = mpCPortalWnd;
+    later([window] { window->openPage(QStringLiteral("Second.html")); });
+  }
+  void processBeforeNavigate(QString url, bool&) override {
+    if (url.contains(QLatin1String("Third.html"))) {
+      nestedSeen = true;
+      return;
+    }
+    redirectPage = successor;
+    mpCPortalWnd->openPage(QStringLiteral("Third.html"));
+    QEventLoop loop;
+    while (!nestedSeen) loop.processEvents(QEventLoop::WaitForMoreEvents);
+    // Still alive: its own call has not returned yet.
+    EXPECT_EQ(*deleted, 0);
+  }
+};
+
+}  // namespace
+
+TEST(WizardHandlers, AHandlerReplacedDuringItsOwnCallIsDeletedOnceAfterIt) {
+  const QString resources =
+      writePages(tempRoot(QStringLiteral("pages")), {{"First.html", page("First", "")},
+                                                     {"Second.html", page("Second", "")},
+                                                     {"Third.html", page("Third", "")}});
+  int deleted = 0;
+  QStringList reached;
+  auto* successor = new ScriptedHandler([&](ScriptedHandler& h, const QString& url) {
+    reached << pageNameFromUrl(url);
+    CPortalWnd* window = h.mpCPortalWnd;
+    later([window] { window->done(1); });
+  });
+  EXPECT_EQ(runWizard(resources, QStringLiteral("First.html"), new NestingHandler(&deleted, successor),
+                      WizardDescription{}),
+            WizardFinished);
+  EXPECT_EQ(deleted, 1);
+  EXPECT_EQ(reached.size(), 1);
+}
+
+TEST(WizardRun, AWizardThatEndsBeforeItsLoopStartsReturns) {
+  // The start page is itself a command: the wizard ends while it is being
+  // opened, before the window's loop runs.
+  const QString resources =
+      writePages(tempRoot(QStringLiteral("pages")), {{"EWQuit.html", page("Quit", "")}});
+  EXPECT_EQ(runWizard(resources, QStringLiteral("EWQuit.html"), new CPlainPage, WizardDescription{}),
+            WizardFinished);
+  EXPECT_EQ(leftWorkingFolders(), QStringList());
+}
+
+namespace {
+
+QString controllerPage() {
+  return QStringLiteral(
+      "<form name=\"f\" id=\"f\">"
+      "<input name=\"text\" value=\"initial\">"
+      "<textarea name=\"area\">area text</textarea>"
+      "<select name=\"one\"><option value=\"b\">B</option><option value=\"ab\">AB</option></select>"
+      "<select name=\"none\"></select>"
+      "<select name=\"many\" multiple><option value=\"x\" selected>X</option>"
+      "<option value=\"y\">Y</option><option value=\"z\" selected>Z</option></select>"
+      "<input type=\"checkbox\" name=\"box\" value=\"b\"><input type=\"checkbox\" name=\"box\" value=\"ab\">"
+      "<input type=\"checkbox\" name=\"box\" value=\"c\" checked>"
+      "<input type=\"radio\" name=\"r\" value=\"1\"><input type=\"radio\" name=\"r\" value=\"2\" checked>"
+      "</form>"
+      "<p id=\"para\">para</p><a id=\"anchor\" href=\"#\">anchor</a>"
+      "<iframe id=\"frameA\" srcdoc=\"<title>A</title>\"></iframe>"
+      "<iframe id=\"frameB\" srcdoc=\"<title>B</title>\"></iframe>");
+}
+
+}  // namespace
+
+TEST(WizardContent, TheControllerWorksOnTheLiveDocumentAndTreatsTextsAsData) {
+  const QString resources =
+      writePages(tempRoot(QStringLiteral("pages")), {{"Form.html", page("Form", controllerPage())}});
+  const QString f = QStringLiteral("f");
+  auto* handler = new ScriptedHandler([&](ScriptedHandler& h, const QString&) {
+    IContentController& c = *h.mpContentController;
+    QString texts;
+    int selected = 99;
+
+    EXPECT_EQ(c.getElementValue(f, QStringLiteral("text"), 0), QStringLiteral("initial"));
+    EXPECT_EQ(c.getElementValue(f, QStringLiteral("area"), 0), QStringLiteral("area text"));
+    const QString hostile = QStringLiteral("\"); document.title='owned'; (\"\\'");
+    c.setElementValue(f, QStringLiteral("text"), hostile, 0);
+    EXPECT_EQ(c.getElementValue(f, QStringLiteral("text"), 0), hostile);
+    c.setSelectValues(f, hostile, hostile);
+    c.setCheckedValues(f, hostile, hostile);
+    QString title;
+    c.pageTitle(title);
+    EXPECT_EQ(title, QStringLiteral("Form"));
+
+    // Whole items: "ab" is not also "b".
+    c.setSelectValues(f, QStringLiteral("one"), QStringLiteral("ab"));
+    EXPECT_EQ(c.getSelectValues(f, QStringLiteral("one"), texts, selected), QStringLiteral("ab"));
+    EXPECT_EQ(texts, QStringLiteral("AB"));
+    EXPECT_EQ(selected, 1);
+    c.setCheckedValues(f, QStringLiteral("box"), QStringLiteral("ab"));
+    EXPECT_EQ(c.getCheckedValues(f, QStringLiteral("box")), QStringLiteral("ab"));
+    c.setCheckedValues(f, QStringLiteral("box"), QString());
+    EXPECT_EQ(c.getCheckedValues(f, QStringLiteral("box")), QString());
+
+    EXPECT_EQ(c.getSelectValues(f, QStringLiteral("none"), texts, selected), QString());
+    EXPECT_EQ(selected, -1);
+    EXPECT_EQ(c.getSelectValues(f, QStringLiteral("many"), texts, selected), QStringLiteral("x,z"));
+    EXPECT_EQ(texts, QStringLiteral("X,Z"));
+    EXPECT_EQ(c.getCheckedValues(f, QStringLiteral("r")), QStringLiteral("2"));
+    // A name of digits is a position: the group loop ends.
+    EXPECT_EQ(c.getCheckedValues(f, QStringLiteral("2")), QString());
+
+    c.setLink(QString(), QStringLiteral("para"), QStringLiteral("http://x/"));
+    EXPECT_FALSE(c.pageHtml().contains(QLatin1String("http://x/")));
+    c.setLink(QString(), QStringLiteral("anchor"), QStringLiteral("Next.html"));
+    EXPECT_TRUE(c.pageHtml().contains(QLatin1String("Next.html")));
+    c.setInnerText(QString(), QStringLiteral("para"), QStringLiteral("<b>plain</b>"));
+    EXPECT_EQ(c.getInnerHtml(QStringLiteral("para"), 0), QStringLiteral("&lt;b&gt;plain&lt;/b&gt;"));
+    c.setStyleText(QString(), QStringLiteral("para"), QStringLiteral("color: red"));
+    EXPECT_TRUE(c.pageHtml().contains(QLatin1String("color: red")));
+    EXPECT_TRUE(c.hasElement(QStringLiteral("anchor")));
+    EXPECT_FALSE(c.hasElement(QStringLiteral("absent")));
+    EXPECT_TRUE(c.pageHtml().startsWith(QLatin1String("<html")));
+
+    std::unique_ptr<IContentController> frame(c.frameController(QStringLiteral("frameB")));
+    ASSERT_TRUE(frame);
+    frame->pageTitle(title);
+    EXPECT_EQ(title, QStringLiteral("B"));
+    EXPECT_EQ(c.frameController(QStringLiteral("frameC")), nullptr);
+
+    CPortalWnd* window = h.mpCPortalWnd;
+    later([window] { window->done(1); });
+  });
+  EXPECT_EQ(runWizard(resources, QStringLiteral("Form.html"), handler, WizardDescription{}), WizardFinished);
+}
+
+#include "browser_faults_test.moc"
