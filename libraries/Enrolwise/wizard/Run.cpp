@@ -157,13 +157,14 @@ extern "C" int EWRunWizard(void* handle, const char16_t* startPage) {
   using namespace vesk::enrolwise;
   if (!handle || !startPage) return -1;
   try {
-    std::unique_ptr<QApplication> ownApplication;
     if (!QCoreApplication::instance()) {
+      // Made once and kept for the process's later runs: the web engine
+      // cannot outlive the application object it started under.
       static int argc = 1;
       static char name[] = "Enrolwise";
       static char* argv[] = {name, nullptr};
-      ownApplication = std::make_unique<QApplication>(argc, argv);
-      ownApplication->setQuitOnLastWindowClosed(false);
+      auto* application = new QApplication(argc, argv);
+      application->setQuitOnLastWindowClosed(false);
     }
     const QString page = QString::fromUtf16(startPage);
     const WizardDescription& description = defaultWizardDescription();

@@ -60,8 +60,8 @@ ENROLWISE_EXPORT int EWURIDiscover(void);
 
 /* Runs a wizard from startPage (a page file name under the resource folder's
  * "Webdepot/", or an http or https URL) with the library's default pages and
- * handlers, and returns when it has ended. Creates the Qt application object
- * when the process has none, and deletes it again before returning.
+ * handlers, and returns when it has ended. When the process has no Qt
+ * application object, the first call makes one and keeps it for later runs.
  * Result: 0 finished, 1 failure, 2 page handler result 4, 3 cancelled or closed,
  * 4 quit with stored error 10 or handler result 5, 5 handler result 7,
  * 6 handler result 6; -1 for a null handle or start page. */

@@ -1,0 +1,28 @@
+// The C host program: no toolkit of its own, two wizards in one process.
+#include <gtest/gtest.h>
+
+#include <QDir>
+
+#include "testbench/environment.h"
+#include "testbench/process.h"
+#include "wizard_fixture.h"
+
+using namespace vesk::testbench;
+
+TEST(ExampleHost, AHostWithoutQtRunsTwoWizardsInOneProcess) {
+  const QString resources = wizardtest::writePages(
+      QString::fromStdString(TestHome::makeTempDir("pages").string()),
+      {{"Welcome.html", wizardtest::page("Welcome",
+                                         "<script>window.onload = function () {"
+                                         " location.href = 'EWQuit.html' + location.search; };</script>")}});
+  const auto needed = runProgram({"readelf", "-d", VESK_WIZARD_EXAMPLE}, Milliseconds(10000));
+  ASSERT_EQ(needed.exitCode, 0);
+  EXPECT_EQ(needed.out.find("libQt"), std::string::npos) << needed.out;
+
+  const auto run = runProgram({VESK_WIZARD_EXAMPLE, "--resources", resources.toStdString(), "--runs", "2"},
+                              Milliseconds(60000));
+  EXPECT_FALSE(run.timedOut);
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.out.find("run 1: 0\nrun 2: 0\n"), std::string::npos) << run.out << run.err;
+  EXPECT_EQ(wizardtest::leftWorkingFolders(), QStringList());
+}
