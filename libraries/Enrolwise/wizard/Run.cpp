@@ -107,8 +107,9 @@ int RunWizard(void* handle, const QString& startPage, CPageHandler* startHandler
 
   std::unique_ptr<QTranslator> wizardTexts = loadTranslator(data, WizardConstants::WizardTranslation);
   std::unique_ptr<QTranslator> qtTexts = loadTranslator(data, WizardConstants::QtTranslation);
-  if (wizardTexts) QCoreApplication::installTranslator(wizardTexts.get());
-  if (qtTexts) QCoreApplication::installTranslator(qtTexts.get());
+  std::unique_ptr<QTranslator> networkTexts = loadTranslator(data, WizardConstants::NetworkTranslation);
+  for (QTranslator* texts : {wizardTexts.get(), qtTexts.get(), networkTexts.get()})
+    if (texts) QCoreApplication::installTranslator(texts);
 
   data.discoverProxySettings();
   auto* browser = new CWinBrowserWidget;
@@ -146,8 +147,8 @@ int RunWizard(void* handle, const QString& startPage, CPageHandler* startHandler
   }
   const int result = resultFor(exitCode);
   window.reset();
-  if (qtTexts) QCoreApplication::removeTranslator(qtTexts.get());
-  if (wizardTexts) QCoreApplication::removeTranslator(wizardTexts.get());
+  for (QTranslator* texts : {networkTexts.get(), qtTexts.get(), wizardTexts.get()})
+    if (texts) QCoreApplication::removeTranslator(texts);
   return result;
 }
 

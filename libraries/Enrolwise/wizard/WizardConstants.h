@@ -32,6 +32,7 @@ inline constexpr QLatin1String PagesFolder{"Webdepot/"};
 inline constexpr QLatin1String WindowIcon{"/QOR.png"};
 inline constexpr QLatin1String WizardTranslation{"Enrolwise"};
 inline constexpr QLatin1String QtTranslation{"qt"};
+inline constexpr QLatin1String NetworkTranslation{"EnrolwiseNetwork"};
 inline constexpr QLatin1String TranslationSuffix{".qm"};
 inline constexpr QLatin1String WorkingFolderPrefix{"EW"};
 inline constexpr QLatin1String PageDataScript{"eweregconfdata.js"};

@@ -19,6 +19,7 @@ TEST(ExampleHost, AHostWithoutQtRunsTwoWizardsInOneProcess) {
   ASSERT_EQ(needed.exitCode, 0);
   EXPECT_EQ(needed.out.find("libQt"), std::string::npos) << needed.out;
 
+  qputenv("LSAN_OPTIONS", "suppressions=" VESK_LSAN_SUPPRESSIONS ":fast_unwind_on_malloc=0");
   const auto run = runProgram({VESK_WIZARD_EXAMPLE, "--resources", resources.toStdString(), "--runs", "2"},
                               Milliseconds(60000));
   EXPECT_FALSE(run.timedOut);
