@@ -57,8 +57,9 @@ QString page(const QString& title, const QString& body) {
       .arg(title, dataScriptLoader(), body);
 }
 
-QString writePages(const QString& root, const std::map<QString, QString>& pages) {
-  const QString location = root + QStringLiteral("/en-US");
+QString writePages(const QString& root, const std::map<QString, QString>& pages,
+                   const QString& localeFolder) {
+  const QString location = root + QLatin1Char('/') + localeFolder;
   QDir().mkpath(location + QStringLiteral("/Webdepot"));
   for (const auto& [name, html] : pages) {
     QFile file(location + QStringLiteral("/Webdepot/") + name);
@@ -71,8 +72,10 @@ QString writePages(const QString& root, const std::map<QString, QString>& pages)
 void later(std::function<void()> what) { QTimer::singleShot(0, std::move(what)); }
 
 int runWizard(const QString& resources, const QString& startPage, vesk::enrolwise::CPageHandler* startHandler,
-              const vesk::enrolwise::WizardDescription& description, int parentPid) {
+              const vesk::enrolwise::WizardDescription& description, int parentPid, const QString& locale) {
   void* instance = EWCreateInstance();
+  const std::u16string localeName = locale.toStdU16String();
+  EWSetLocale(instance, localeName.c_str(), -1);
   const std::u16string location = resources.toStdU16String();
   EWSetResourceLocation(instance, location.c_str(), -1);
   EWSetParentPID(instance, parentPid);

@@ -20,9 +20,10 @@ QString dataScriptLoader();
 /// its "ver" value in the element "ver".
 QString page(const QString& title, const QString& body);
 
-/// Writes `pages` (file name to HTML) into `<root>/en-US/Webdepot/` and
-/// returns the resource location `<root>/en-US`.
-QString writePages(const QString& root, const std::map<QString, QString>& pages);
+/// Writes `pages` (file name to HTML) into `<root>/<localeFolder>/Webdepot/`
+/// and returns the resource location `<root>/<localeFolder>`.
+QString writePages(const QString& root, const std::map<QString, QString>& pages,
+                   const QString& localeFolder = QStringLiteral("en-US"));
 
 /// A handler made of two functions.
 class ScriptedHandler : public vesk::enrolwise::CPageHandler {
@@ -48,7 +49,8 @@ void later(std::function<void()> what);
 
 /// Runs a wizard on a fresh instance with `resources` as resource location.
 int runWizard(const QString& resources, const QString& startPage, vesk::enrolwise::CPageHandler* startHandler,
-              const vesk::enrolwise::WizardDescription& description, int parentPid = -1);
+              const vesk::enrolwise::WizardDescription& description, int parentPid = -1,
+              const QString& locale = QStringLiteral("en_US"));
 
 /// Names of the working folders left in the temporary folder.
 QStringList leftWorkingFolders();

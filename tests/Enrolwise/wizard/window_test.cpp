@@ -1,0 +1,124 @@
+// The window's own rules: the cancel question, the close button and its
+// table, Escape, and the translated caption.
+#include <gtest/gtest.h>
+
+#include "qt_print.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QWebElement>
+#include <QWebFrame>
+#include <QWebView>
+
+#include "testbench/environment.h"
+#include "wizard/WebBrowser.h"
+#include "wizard_fixture.h"
+
+using namespace vesk::enrolwise;
+using namespace wizardtest;
+
+namespace {
+
+QString root() { return QString::fromStdString(vesk::testbench::TestHome::makeTempDir("pages").string()); }
+
+void clickOn(CPortalWnd* window, const char* selector) {
+  auto* view = static_cast<CWinBrowserWidget*>(window->browserWidget())->view();
+  const QWebElement element = view->page()->mainFrame()->findFirstElement(QLatin1String(selector));
+  ASSERT_FALSE(element.isNull()) << selector;
+  QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, element.geometry().center());
+}
+
+// Answers the next question box with `button` once it is shown.
+void answerQuestion(QMessageBox::StandardButton button, int* asked) {
+  auto* poll = new QTimer;
+  QObject::connect(poll, &QTimer::timeout, [poll, button, asked] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box) return;
+    ++*asked;
+    poll->stop();
+    poll->deleteLater();
+    box->button(button)->click();
+  });
+  poll->start(10);
+}
+
+}  // namespace
+
+TEST(WizardWindow, CancelAsksAndNoKeepsThePage) {
+  const QString resources =
+      writePages(root(), {{"Start.html", page("Start", "<a id=\"cancel\" href=\"EWcancel.html\">x</a>")}});
+  int asked = 0;
+  int loads = 0;
+  bool told = false;
+  auto* handler = new ScriptedHandler(
+      [&](ScriptedHandler& h, const QString&) {
+        ++loads;
+        CPortalWnd* window = h.mpCPortalWnd;
+        // No first: the wizard stays; then Yes: it ends as cancelled.
+        later([window, &asked] {
+          answerQuestion(QMessageBox::No, &asked);
+          clickOn(window, "#cancel");
+          later([window, &asked] {
+            answerQuestion(QMessageBox::Yes, &asked);
+            clickOn(window, "#cancel");
+          });
+        });
+      },
+      [&](ScriptedHandler&, const QString&, bool&) { told = true; });
+  EXPECT_EQ(runWizard(resources, QStringLiteral("Start.html"), handler, WizardDescription{}),
+            WizardCancelled);
+  EXPECT_EQ(asked, 2);
+  EXPECT_EQ(loads, 1);
+  EXPECT_FALSE(told);
+}
+
+TEST(WizardWindow, EscapeDoesNothingAndTheCloseButtonFollowsTheCloseTable) {
+  struct Row {
+    QHash<QString, int> table;
+    int result;
+  } rows[] = {{{}, WizardCancelled},
+              {{{QStringLiteral("Welcome.html"), 6}}, WizardHandlerResult6},
+              {{{QStringLiteral("welcome.html"), 6}}, WizardCancelled}};
+  for (const Row& row : rows) {
+    const QString resources = writePages(root(), {{"Welcome.html", page("Welcome", "")}});
+    WizardDescription description;
+    description.closeTable = row.table;
+    auto* handler = new ScriptedHandler([](ScriptedHandler& h, const QString&) {
+      CPortalWnd* window = h.mpCPortalWnd;
+      later([window] {
+        QTest::keyClick(window, Qt::Key_Escape);
+        EXPECT_TRUE(window->isVisible());
+        window->close();
+      });
+    });
+    EXPECT_EQ(runWizard(resources, QStringLiteral("Welcome.html"), handler, description), row.result);
+  }
+}
+
+TEST(WizardWindow, CaptionComesFromTheRunsTranslation) {
+  const QString resources = writePages(root(), {{"Start.html", page("Start", "")}}, QStringLiteral("de-DE"));
+  ASSERT_TRUE(QFile::copy(QStringLiteral(VESK_WIZARD_QM), resources + QStringLiteral("/Enrolwise.qm")));
+  QString caption;
+  auto* handler = new ScriptedHandler([&](ScriptedHandler& h, const QString&) {
+    caption = h.mpCPortalWnd->windowTitle();
+    CPortalWnd* window = h.mpCPortalWnd;
+    later([window] { window->done(1); });
+  });
+  EXPECT_EQ(runWizard(resources, QStringLiteral("Start.html"), handler, WizardDescription{}, -1,
+                      QStringLiteral("de_DE")),
+            WizardFinished);
+  EXPECT_EQ(caption, QString::fromUtf8("Vesk-Einrichtung"));
+  // Without a translation the source text stays.
+  QFile::remove(resources + QStringLiteral("/Enrolwise.qm"));
+  auto* english = new ScriptedHandler([&](ScriptedHandler& h, const QString&) {
+    caption = h.mpCPortalWnd->windowTitle();
+    CPortalWnd* window = h.mpCPortalWnd;
+    later([window] { window->done(1); });
+  });
+  runWizard(resources, QStringLiteral("Start.html"), english, WizardDescription{});
+  EXPECT_EQ(caption, QStringLiteral("Vesk Setup"));
+}
