@@ -11,12 +11,13 @@
 #include <uchar.h>
 
 static void usage(FILE* out) {
-  fputs("usage: vesk-wizard [--resources FOLDER] [--locale NAME] [--parent PID] [--runs N]\n"
-        "                   [--start PAGE]\n"
-        "Runs the wizard from PAGE (a page file under FOLDER/Webdepot/, or an http or\n"
-        "https address) N times (default 1) and prints each run's result code.\n"
-        "FOLDER holds the pages for one locale (for example .../en-US).\n",
-        out);
+  fputs(
+      "usage: vesk-wizard [--resources FOLDER] [--locale NAME] [--parent PID] [--runs N]\n"
+      "                   [--start PAGE]\n"
+      "Runs the wizard from PAGE (a page file under FOLDER/Webdepot/, or an http or\n"
+      "https address) N times (default 1) and prints each run's result code.\n"
+      "FOLDER holds the pages for one locale (for example .../en-US).\n",
+      out);
 }
 
 /* A UTF-16 copy of an ASCII or UTF-8 argument (characters above U+FFFF are

@@ -3,13 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <filesystem>
 #include <memory>
 
 #include "testbench/display_server.h"
+#include "testbench/environment.h"
 
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
   if (testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
+  // Error reports go to the current folder when the system has no settings
+  // folder for them: a throw-away one.
+  std::filesystem::current_path(vesk::testbench::TestHome::makeTempDir("current"));
   vesk::testbench::DisplayServer display;
   QApplication application(argc, argv);
   application.setQuitOnLastWindowClosed(false);
