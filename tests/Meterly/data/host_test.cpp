@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <testbench/environment.h>
+#include <testbench/http_server.h>
 #include <testbench/process.h>
 
 #include <platform/named_lock.h>
@@ -96,4 +97,31 @@ TEST(ExampleHost, ExitWithoutCleanUpEndsWhileAnotherHolderKeepsTheSendingLock) {
   auto files = Transcripts("VESKDEMO", "1.0");
   ASSERT_EQ(files.size(), 1u);
   EXPECT_NE(Unscrambled(files[0]).find("<end_time isCrash=\"0\">-1</end_time>"), std::string::npos);
+}
+
+TEST(ExampleHost, AProcessThatWaitedForTheSendingLockSeesTheOtherOnesUpload) {
+  vesk::testbench::ScriptedHttpServer receiver;
+  receiver.route("POST", "/LARKReceiver/receiver.aspx",
+                 vesk::testbench::Response::ok("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<UploadReply>"
+                                               "<REQ_SESSION_ID>s1</REQ_SESSION_ID>"
+                                               "<REQ_STATUS_CODE>199</REQ_STATUS_CODE>"
+                                               "<EXT_DEP_STATUS_CODE>0</EXT_DEP_STATUS_CODE></UploadReply>",
+                                               "text/xml"));
+  WriteConfig(CommonFolder() / "ProdInd_UserInd.cur", "PROD_IND_USER_IND",
+              {{"ReceivingHost", "http://127.0.0.1:" + std::to_string(receiver.port()) + "/LARKReceiver"},
+               {"CommunicationCheckTime", "2000"},
+               {"EnableLogging", "1"},
+               {"LogLevel", "5"}});
+  // Both processes load the files before either sends; both check after two seconds.
+  ChildProcess first({VESK_USAGE_HOST, "--no-cleanup", "--wait-ms", "6000"});
+  ChildProcess second({VESK_USAGE_HOST, "--no-cleanup", "--wait-ms", "6000", "--product-line", "OTHER"});
+  fs::path log = UserFolder() / "METERLYLog.log";
+  ASSERT_TRUE(vesk::testbench::waitUntil(
+      [&] {
+        return fs::exists(log) &&
+               vesk::testbench::readFile(log).find("Not the Time to send") != std::string::npos;
+      },
+      std::chrono::milliseconds(20000)));
+  EXPECT_EQ(receiver.requests().size(), 1u);
+  EXPECT_NE(ConfigValues(UserFolder() / "ProdInd_UserDep.cur")["LastSendTimestamp"], "-1");
 }
