@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <testbench/environment.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 
@@ -36,6 +37,11 @@ fs::path iniPath() { return QFile::encodeName(SignOnSettings::overrideFilePath()
 void writeIni(const std::string& lines, fs::perms mode = fs::perms::owner_read | fs::perms::owner_write) {
   vesk::testbench::writeFile(iniPath(), "[VeskQt_Sorrel]\n" + lines);
   fs::permissions(iniPath(), mode);
+  // Qt keeps a file's settings while its size and time stamp stay the same; two
+  // writes within one tick of the file system's clock would look unchanged.
+  static auto stamp = fs::file_time_type::clock::now();
+  stamp += std::chrono::seconds(1);
+  fs::last_write_time(iniPath(), stamp);
 }
 
 class SignOnSettingsTest : public ::testing::Test {

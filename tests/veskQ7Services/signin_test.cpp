@@ -283,6 +283,20 @@ INSTANTIATE_TEST_SUITE_P(
             .withIni("requestEndPoint=https://accounts.vesk.test:1/OAuth/RequestToken\n")),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Without TLS in the process (its TLS library has none of the functions) the
+// sign-in has failed at construction: no window, no request, code 10.
+TEST_F(SignInTest, WithoutTlsTheExampleHostFailsAtOnceWithCode10) {
+  AccountService service({false, {}, false});
+  q7test::configureFor(service);
+  const vesk::testbench::ProgramResult run = vesk::testbench::runProgram(
+      {"env", "LD_LIBRARY_PATH=" VESK_Q7_NO_TLS_DIR, "QT_QPA_PLATFORM=offscreen", VESK_SIGNIN_EXAMPLE},
+      vesk::testbench::Milliseconds(20000));
+  EXPECT_FALSE(run.timedOut);
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.out, "error 10\n") << run.err;
+  EXPECT_TRUE(service.records().empty());
+}
+
 // ---------------------------------------------------------------------------
 
 class Cancel : public SignInTest, public ::testing::WithParamInterface<WindowDriver::Act> {};

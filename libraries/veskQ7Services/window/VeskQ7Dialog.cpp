@@ -46,6 +46,7 @@ VeskQ7Dialog::VeskQ7Dialog() : QDialog(nullptr) {
   page_->setNetworkAccessManager(network);
   connect(network, &QNetworkAccessManager::sslErrors, this, &VeskQ7Dialog::handleSslErrors);
 
+  // A title bar with only a close button, where the window manager follows the hints.
   setWindowFlags(windowFlags() | Qt::CustomizeWindowHint | Qt::WindowCloseButtonHint);
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   setFixedSize(270, 280);
