@@ -137,6 +137,26 @@ TEST_F(HttpGet, NamedProxyGetsTheCredentialsExactlyAsGiven) {
   EXPECT_EQ(secure->requests().size(), 1u);
 }
 
+TEST_F(HttpGet, AChosenProxySchemeIsTheOnlyOneAnswered) {
+  testbench::AuthProxy proxy(kUser, kPassword);
+  ScriptedHttpServer server;
+  server.route("GET", "/via", Response::ok("through the proxy"));
+  struct Case {
+    const char* scheme;
+    HttpError error;
+  };
+  // The proxy offers Basic only.
+  for (const Case& c : {Case{"Digest", HttpError::ProxyAuthRequired}, Case{"basic", HttpError::None},
+                        Case{"", HttpError::None}, Case{"Passport", HttpError::None}}) {
+    HttpRequest request = get(server.url("/via", "www.vesk.test"));
+    request.proxyMode = ProxyMode::Named;
+    request.proxy = "127.0.0.1:" + std::to_string(proxy.port());
+    request.proxyCredentials = {kUser, kPassword};
+    request.proxyAuthScheme = c.scheme;
+    EXPECT_EQ(httpGet(request).error, c.error) << c.scheme;
+  }
+}
+
 TEST_F(HttpGet, ProxyPasswordWithColonAndPercentArrivesUnchanged) {
   // The scripted server plays a proxy that accepts only these exact bytes.
   ScriptedHttpServer proxy;
