@@ -220,5 +220,22 @@ TEST_F(UriDiscovery, ThroughTheSystemProxyWithCredentialsTypedIntoThePrompt) {
   }
 }
 
+#ifdef VESK_NETWORK_EXAMPLE
+TEST_F(UriDiscovery, TheExampleHostGetsZeroFromTheExportAndACache) {
+  DirectoryServer::Options options;
+  options.https = true;
+  DirectoryServer server(options);
+  testbench::ChildProcess::Options child;
+  child.pipeStdout = true;
+  child.environment = {{"VESK_DIRECTORY_URL", server.baseUrl()}, {"QT_QPA_PLATFORM", "offscreen"}};
+  testbench::ChildProcess host({VESK_NETWORK_EXAMPLE, "--discover"}, child);
+  EXPECT_THAT(host.readLine().value_or(""), HasSubstr("internet at start: "));
+  EXPECT_EQ(host.readLine(testbench::Milliseconds(30000)).value_or(""), "service URLs: 0");
+  EXPECT_EQ(host.wait(testbench::Milliseconds(10000)), 0);
+  EXPECT_EQ(cached(QStringLiteral("enrolurl_v1")).toString(),
+            QStringLiteral("https://enrol.vesk.test/enrol"));
+}
+#endif
+
 }  // namespace
 }  // namespace vesk::enrolwise
