@@ -227,7 +227,9 @@ TEST_F(UriDiscovery, TheExampleHostGetsZeroFromTheExportAndACache) {
   DirectoryServer server(options);
   testbench::ChildProcess::Options child;
   child.pipeStdout = true;
-  child.environment = {{"VESK_DIRECTORY_URL", server.baseUrl()}, {"QT_QPA_PLATFORM", "offscreen"}};
+  child.environment = {{"VESK_DIRECTORY_URL", server.baseUrl()},
+                       {"QT_QPA_PLATFORM", "offscreen"},
+                       {"LSAN_OPTIONS", "suppressions=" VESK_QT_LEAK_SUPPRESSIONS}};
   testbench::ChildProcess host({VESK_NETWORK_EXAMPLE, "--discover"}, child);
   EXPECT_THAT(host.readLine().value_or(""), HasSubstr("internet at start: "));
   EXPECT_EQ(host.readLine(testbench::Milliseconds(30000)).value_or(""), "service URLs: 0");
