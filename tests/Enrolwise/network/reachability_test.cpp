@@ -116,10 +116,10 @@ TEST_F(Reachability, ThroughAProxyTheTypedCredentialsAreKeptAndServeTheBrowserWi
   EXPECT_EQ(logged(QStringLiteral("Final proxy: 127.0.0.1:%1").arg(proxy.port())), 1);
 
   // The time-out is shorter than the time the prompt stays open: it must not run meanwhile.
-  internal_.setConnectTimeout(QStringLiteral("1"));
+  internal_.setConnectTimeout(QStringLiteral("2"));
   const auto seen =
       answerNextPrompt(QStringLiteral("dave"), QStringLiteral("0penSesame"), true,
-                       screenshotPath("reachability-prompt.png"), testbench::Milliseconds(1500));
+                       screenshotPath("reachability-prompt.png"), testbench::Milliseconds(3000));
   EXPECT_TRUE(data_.detectInternetConnection());
   ASSERT_TRUE(seen->shown);
   EXPECT_EQ(seen->title, QStringLiteral("Connect to 127.0.0.1:%1").arg(proxy.port()));
