@@ -47,7 +47,7 @@ class TestServices : public SenderServices {
   UploadBodyResult BuildBody(const fs::path& archive, std::string& body) override {
     ++transfers;
     LogNotes notes;
-    return BuildUploadBody(UploadFields{}, archive, body, notes);
+    return BuildUploadRequest(UploadFields{}, archive, body, notes);
   }
   int HandleReply(std::string_view reply, std::u16string& sessionId) override {
     LogNotes notes;
@@ -108,7 +108,7 @@ TEST_F(HttpSender, PostsTheBodyOverTrustedTlsAndReadsTheReply) {
   EXPECT_EQ(request.header("Content-Type"), "multipart/form-data; boundary=" + std::string(kUploadBoundary));
   std::string expected;
   LogNotes notes;
-  BuildUploadBody(UploadFields{}, archive, expected, notes);
+  BuildUploadRequest(UploadFields{}, archive, expected, notes);
   EXPECT_EQ(request.body, expected);
   EXPECT_EQ(services.sendingFlags, std::vector<std::string>{"off"});
   EXPECT_TRUE(services.logged("Metric: Communication with Server Elapsed Time: S-7, "));

@@ -50,7 +50,7 @@ struct Planted {
     put(own / "{0F5C2A1E-1111-4222-8333-944455556666}.utt", binarySample(3000, 1));
     put(other / "{7A0D3B2C-1111-4222-8333-944455556666}.utt", "<transcript>other product</transcript>\r\n");
     for (const fs::path& path : {own / "notes.utt.txt", own / ".hidden.utt", own / ".x.utt.tmp-AbC123",
-                                 UserFolder() / "METERLY_2020_1_1_0_0_0.log"}) {
+                                 UserFolder() / "METERLY_2020_1_1_0_0_0.log", UserFolder() / "backup.zip"}) {
       writeFile(path, "not a transcript of this upload");
       kept.push_back(path);
     }
@@ -112,6 +112,9 @@ TEST_F(UploadCycle, AcceptedUploadCarriesTheFormAndTheTranscriptsAndRemovesThem)
   UsageReceiver receiver({"status:199"}, &certificate_);
   WriteMachineConfig(receiver.host());
   Planted planted;
+  // Left by an upload whose process was killed.
+  const fs::path stale = UserFolder() / "{5EEDFACE-1111-4222-8333-944455556666}.zip";
+  writeFile(stale, "PK");
   startTracking();
   ASSERT_TRUE(receiver.waitForCount(1));
   ASSERT_TRUE(waitUntil([&] { return planted.allSentGone(); })) << logText();
@@ -138,7 +141,7 @@ TEST_F(UploadCycle, AcceptedUploadCarriesTheFormAndTheTranscriptsAndRemovesThem)
   for (const auto& [name, bytes] : planted.sent) EXPECT_TRUE(receiver.entry(0, name) == bytes) << name;
   EXPECT_EQ(receiver.entryNames(0).size(), planted.sent.size() + 1);
   EXPECT_TRUE(planted.lookAlikesKept());
-  EXPECT_TRUE(ZipFilesLeft().empty());
+  EXPECT_EQ(ZipFilesLeft(), std::vector<fs::path>{UserFolder() / "backup.zip"});  // the stale one is gone
   // The acceptance is remembered: the next checks find nothing due.
   EXPECT_FALSE(receiver.waitForCount(2, Milliseconds(1500)));
 }
@@ -189,7 +192,7 @@ TEST_F(UploadCycle, NoTranscriptIsLostWhenTheServerFails) {
     EXPECT_EQ(CUTFacade::CleanUp(), UT_CLEANED_UP);
     EXPECT_TRUE(planted.allSentKept());
     EXPECT_TRUE(planted.lookAlikesKept());
-    EXPECT_TRUE(ZipFilesLeft().empty());
+    EXPECT_EQ(ZipFilesLeft(), std::vector<fs::path>{UserFolder() / "backup.zip"});
     if (c.peer == Peer::Untrusted) {
       EXPECT_EQ(receiver->count(), 0u);
     }

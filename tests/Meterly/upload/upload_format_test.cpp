@@ -69,7 +69,7 @@ TEST(UploadRequest, BodyWithArchiveCarriesItsBytesUnchanged) {
   writeFile(archive, zipBytes);
   std::string body;
   LogNotes notes;
-  ASSERT_EQ(BuildUploadBody(sampleFields(), archive, body, notes), UploadBodyResult::WithPayload);
+  ASSERT_EQ(BuildUploadRequest(sampleFields(), archive, body, notes), UploadBodyResult::WithPayload);
   EXPECT_EQ(body, expectedFields() + part("PAYLOAD_PRESENT", "1") + "--" + B +
                       "\r\nContent-Disposition: form-data; name=\"UsageFile\"; filename=\"" +
                       archive.filename().string() +
@@ -90,7 +90,7 @@ TEST(UploadRequest, MissingOrEmptyArchiveGoesWithoutPayload) {
     SCOPED_TRACE(archive.string());
     std::string body;
     LogNotes notes;
-    ASSERT_EQ(BuildUploadBody(sampleFields(), archive, body, notes), UploadBodyResult::WithoutPayload);
+    ASSERT_EQ(BuildUploadRequest(sampleFields(), archive, body, notes), UploadBodyResult::WithoutPayload);
     EXPECT_EQ(body, expectedFields() + part("PAYLOAD_PRESENT", "0") + "--" + B + "--");
   }
 }

@@ -110,6 +110,15 @@ int CUTTranscriptManager::sendFile() {
   CUTUploadServices services(*config, *this);
   CUTHttpSender sender(url, services);
 
+  // An archive left by an upload that never ended (its process was killed)
+  // holds nothing that is not still on disk; this upload holds the sending lock.
+  for (const WideString& entry : ListFolder(config->GetDataFolder(), false)) {
+    if (!IsPayloadArchiveName(GetFileName(entry, false))) continue;
+    const std::string stale = ToUtf8(entry);
+    UTLog(UT_LOG_DEVDBG, "Remove stale payload file %s", stale.c_str());
+    RemoveFile(entry);
+  }
+
   WideString guid;
   NewGuidString(guid);
   const WideString archive = JoinPath(config->GetDataFolder(), guid + u".zip");

@@ -60,7 +60,7 @@ std::optional<vesk::platform::ProxyCredentials> CUTUploadServices::AskProxyCrede
 
 UploadBodyResult CUTUploadServices::BuildBody(const std::filesystem::path& archive, std::string& body) {
   LogNotes notes;
-  UploadBodyResult result = BuildUploadBody(CurrentUploadFields(config_), archive, body, notes);
+  UploadBodyResult result = BuildUploadRequest(CurrentUploadFields(config_), archive, body, notes);
   LogNotesToLog(notes);
   return result;
 }

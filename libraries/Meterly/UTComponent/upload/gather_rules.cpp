@@ -28,6 +28,19 @@ bool IsLogFileName(std::u16string_view name) {
          name.compare(0, kPrefix.size(), kPrefix) == 0 && endsWith(name, u".log");
 }
 
+bool IsPayloadArchiveName(std::u16string_view name) {
+  if (name == u".zip") return true;
+  // "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}.zip"
+  if (name.size() != 42 || !endsWith(name, u".zip") || name[0] != u'{' || name[37] != u'}') return false;
+  for (std::size_t i = 1; i < 37; ++i) {
+    const char16_t c = name[i];
+    const bool dash = i == 9 || i == 14 || i == 19 || i == 24;
+    const bool hex = (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'F') || (c >= u'a' && c <= u'f');
+    if (dash ? c != u'-' : !hex) return false;
+  }
+  return true;
+}
+
 std::size_t TakeWithinLimit(const std::vector<std::uint64_t>& sizes, std::uint64_t limit,
                             std::uint64_t& total) {
   std::size_t taken = 0;

@@ -15,6 +15,10 @@ bool IsTranscriptFileName(std::u16string_view name);
 /// temporary files never count.
 bool IsLogFileName(std::u16string_view name);
 
+/// A payload archive of an upload: a GUID in braces followed by ".zip", or
+/// ".zip" alone (the name when no GUID could be made).
+bool IsPayloadArchiveName(std::u16string_view name);
+
 /// Adds `sizes` in order to `total` and answers how many are taken: the walk
 /// stops at the first file after which `total` is greater than `limit` (that
 /// file is not taken, but its size stays in `total`, as the caller logs it).

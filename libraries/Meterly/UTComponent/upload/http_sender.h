@@ -29,7 +29,7 @@ class SenderServices {
   virtual std::optional<std::string> DiscoverProxy() = 0;
   /// Asks the user; credentials only when both parts were entered just now.
   virtual std::optional<vesk::platform::ProxyCredentials> AskProxyCredentials(const std::string& proxy) = 0;
-  /// The request body for `archive` (see BuildUploadBody).
+  /// The request body for `archive` (see BuildUploadRequest).
   virtual UploadBodyResult BuildBody(const std::filesystem::path& archive, std::string& body) = 0;
   /// Reads the reply and acts on its status; returns the send result.
   virtual int HandleReply(std::string_view reply, std::u16string& sessionId) = 0;

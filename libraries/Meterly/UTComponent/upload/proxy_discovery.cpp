@@ -2,7 +2,7 @@
 
 #include <platform/settings.h>
 
-#include "proxy_dialog_texts.h"
+#include "proxy_dialog.h"
 #include "utf_text.h"
 
 namespace meterly {
@@ -38,47 +38,20 @@ std::optional<vesk::platform::ProxyCredentials> AskProxyCredentials(const std::s
                                                                     const ProxyPromptHooks& hooks,
                                                                     const std::filesystem::path& program,
                                                                     std::chrono::milliseconds timeLimit) {
-  const ProxyDialogTexts& texts = proxyDialogTexts(locale.empty() ? std::string_view("Eng") : locale);
-  vesk::platform::CredentialPrompt prompt;
-  prompt.program = program;
-  prompt.texts.caption = utf16ToUtf8(proxyDialogCaption(texts, utf8ToUtf16(proxy)));
-  prompt.texts.message = proxy;
-  prompt.texts.userLabel = utf16ToUtf8(texts.userName);
-  prompt.texts.passwordLabel = utf16ToUtf8(texts.password);
-  prompt.texts.ok = utf16ToUtf8(texts.ok);
-  prompt.texts.cancel = utf16ToUtf8(texts.cancel);
-  prompt.timeLimit = timeLimit;
-  prompt.stop = hooks.shuttingDown;
-  prompt.poll = std::chrono::milliseconds(100);
+  CUTProxyDlg dialog(program, timeLimit);
+  dialog.SetProxyText(utf8ToUtf16(proxy));
+  dialog.SetLocaleText(utf8ToUtf16(locale));
+  dialog.SetShutdownCheck(hooks.shuttingDown);
+  dialog.SetLog(hooks.log);
 
   if (hooks.hostCallback) hooks.hostCallback(true);
-  vesk::platform::CredentialPromptAnswer answer = vesk::platform::askForCredentials(prompt);
+  const int end = dialog.DoModal();
   if (hooks.hostCallback) hooks.hostCallback(false);
 
-  using Outcome = vesk::platform::CredentialPromptOutcome;
-  auto log = [&](int level, const std::string& text) {
-    if (hooks.log) hooks.log(level, text);
-  };
-  switch (answer.outcome) {
-    case Outcome::TimedOut:
-      log(5, "Timeout! User didn't input anything, close the dialog!");
-      break;
-    case Outcome::Stopped:
-      log(5, "Product Shutdown!");
-      break;
-    case Outcome::NoDisplay:
-      log(3, "No display to ask for the proxy credentials on");
-      break;
-    case Outcome::NotStarted:
-      log(1, "The credential prompt could not be started");
-      break;
-    default:
-      break;
-  }
-  if (answer.outcome != Outcome::Entered || answer.credentials.user.empty() ||
-      answer.credentials.password.empty())
-    return std::nullopt;
-  return answer.credentials;
+  const std::u16string user = dialog.GetUserName();
+  const std::u16string password = dialog.GetPassword();
+  if (end != CUTProxyDlg::kEndOk || user.empty() || password.empty()) return std::nullopt;
+  return vesk::platform::ProxyCredentials{utf16ToUtf8(user), utf16ToUtf8(password)};
 }
 
 }  // namespace meterly

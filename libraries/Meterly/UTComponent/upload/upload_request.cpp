@@ -77,8 +77,8 @@ void WriteIdentifyingFields(std::string& stream, const UploadFields& f, LogNotes
   text("HIDDEN_PARAM_3", utf16ToUtf8(f.hashedVolumeSerial));
 }
 
-UploadBodyResult BuildUploadBody(const UploadFields& fields, const std::filesystem::path& archive,
-                                 std::string& body, LogNotes& notes) {
+UploadBodyResult BuildUploadRequest(const UploadFields& fields, const std::filesystem::path& archive,
+                                    std::string& body, LogNotes& notes) {
   notes.push_back({5, "\nRequest:\n"});
   WriteIdentifyingFields(body, fields, notes);
   if (fileSize(archive) == 0) {

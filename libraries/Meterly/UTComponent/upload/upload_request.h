@@ -59,7 +59,7 @@ enum class UploadBodyResult {
 
 /// The whole request body for `archive` (which may be empty or not exist).
 /// On PayloadError `body` is left incomplete and must not be sent.
-UploadBodyResult BuildUploadBody(const UploadFields& fields, const std::filesystem::path& archive,
-                                 std::string& body, LogNotes& notes);
+UploadBodyResult BuildUploadRequest(const UploadFields& fields, const std::filesystem::path& archive,
+                                    std::string& body, LogNotes& notes);
 
 }  // namespace meterly
