@@ -49,7 +49,7 @@ class TestServices : public SenderServices {
     LogNotes notes;
     return BuildUploadRequest(UploadFields{}, archive, body, notes);
   }
-  int HandleReply(std::string_view reply, std::u16string& sessionId) override {
+  int HandleUploadResponse(std::string_view reply, std::u16string& sessionId) override {
     LogNotes notes;
     ReplyOutcome outcome = ReadUploadReply(reply, 0, notes);
     sessionId = outcome.reply.sessionId;

@@ -65,7 +65,7 @@ UploadBodyResult CUTUploadServices::BuildBody(const std::filesystem::path& archi
   return result;
 }
 
-int CUTUploadServices::HandleReply(std::string_view reply, std::u16string& sessionId) {
+int CUTUploadServices::HandleUploadResponse(std::string_view reply, std::u16string& sessionId) {
   LogNotes notes;
   ReplyOutcome outcome = ReadUploadReply(reply, REQ_STATUS_CODE.load(), notes);
   REQ_STATUS_CODE.store(outcome.status);

@@ -24,7 +24,7 @@ class CUTUploadServices : public SenderServices {
   std::optional<vesk::platform::ProxyCredentials> AskProxyCredentials(const std::string& proxy) override;
   UploadBodyResult BuildBody(const std::filesystem::path& archive, std::string& body) override;
   /// Stores the reply's status; on acceptance stamps LastSendTimestamp and saves.
-  int HandleReply(std::string_view reply, std::u16string& sessionId) override;
+  int HandleUploadResponse(std::string_view reply, std::u16string& sessionId) override;
   void SetSendingFlag(bool sending) override;
   void Log(int level, const std::string& text) override;
   void LogFailure(const std::string& message) override;

@@ -260,7 +260,7 @@ int CUTHttpSender::Send(const std::filesystem::path& archive, std::u16string& se
     ended = services_.TimeStamp();
     std::string reply(buffer_.Size(), '\0');
     buffer_.Read(reply.data(), reply.size());
-    result = services_.HandleReply(reply, sessionId);
+    result = services_.HandleUploadResponse(reply, sessionId);
   } catch (const SendFailure& failure) {
     ended = services_.TimeStamp();
     services_.LogFailure(failure.message);

@@ -32,7 +32,7 @@ class SenderServices {
   /// The request body for `archive` (see BuildUploadRequest).
   virtual UploadBodyResult BuildBody(const std::filesystem::path& archive, std::string& body) = 0;
   /// Reads the reply and acts on its status; returns the send result.
-  virtual int HandleReply(std::string_view reply, std::u16string& sessionId) = 0;
+  virtual int HandleUploadResponse(std::string_view reply, std::u16string& sessionId) = 0;
   virtual void SetSendingFlag(bool sending) = 0;
   virtual void Log(int level, const std::string& text) = 0;
   /// Logs an error that ended the send, as the library logs its exceptions.
