@@ -246,3 +246,29 @@ TEST_F(UploadCycle, AcceptanceDeletesOnlyUnchangedArchivedFiles) {
   EXPECT_EQ(readFile(rewritten), "second version, with the end time");
   fs::permissions(unreadable, fs::perms::owner_read | fs::perms::owner_write);
 }
+
+// A beta product sends the library's logs too: a fresh copy of the current
+// log and the rotated ones, which go once accepted; the current log stays.
+TEST_F(UploadCycle, BetaProductSendsItsLogsWithTheTranscripts) {
+  UsageReceiver receiver({"status:199"}, &certificate_);
+  WriteMachineConfig(receiver.host(),
+                     {{"ReceivingHostBeta", "https://" + receiver.host() + "/LARKReceiver"}});
+  const fs::path rotated = UserFolder() / "METERLY_2020_1_1_0_0_0.log";
+  fs::create_directories(UserFolder());
+  writeFile(rotated, "Info   | an older log\n");
+  ASSERT_EQ(CUTFacade::InitUTComponent(), UT_INITIALIZED);
+  Product product;
+  product.info->SetReleaseType({u"B", -1});
+  CUTFacade::InitProductInfo(product.info, nullptr);
+  ASSERT_EQ(CUTFacade::LogUsageData(), UT_USAGE_LOGGED);
+  ASSERT_TRUE(receiver.waitForCount(1));
+  ASSERT_TRUE(waitUntil([&] { return !fs::exists(rotated); })) << logText();
+  EXPECT_EQ(receiver.summary(0)["zip_test"], "ok");
+  std::vector<std::string> names = receiver.entryNames(0);
+  EXPECT_EQ(receiver.entry(0, rotated.filename()), "Info   | an older log\n");
+  const auto copies = std::count_if(names.begin(), names.end(), [&](const std::string& name) {
+    return name.rfind("METERLY_", 0) == 0 && name != rotated.filename();
+  });
+  EXPECT_EQ(copies, 1);
+  EXPECT_TRUE(fs::exists(UserFolder() / "METERLYLog.log"));
+}

@@ -56,7 +56,8 @@ WideString gatherLogs(CUTConfigManager& config, std::uint64_t limit, std::uint64
   const WideString folder = config.GetLogFolder();
   if (FileExists(current)) {
     WideString target = JoinPath(folder, u"METERLY_" + FormatFileStamp() + u".log");
-    if (CopyFileReplacing(current, target)) copy = target;
+    // A log the logger rotated in this same second has that name: it is never replaced.
+    if (!FileExists(target) && CopyFileReplacing(current, target)) copy = target;
   }
   std::vector<WideString> listed;
   ListLogFiles(folder, listed);
