@@ -279,6 +279,9 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase("NoConsumerKey", {}, veskQ7ServicesRequestValidationError)
             .withEnvironment("VESK_CONSUMER_KEY", "")
             .withoutWindow(),
+        // The fallback secret signs when the pass phrase is wrong: the service refuses the signature.
+        FailureCase("WrongPassPhrase", {}, veskQ7ServicesRequestError)
+            .withEnvironment("VESK_PASS_PHRASE", "wrong"),
         FailureCase("NothingListens", {}, veskQ7ServicesNetworkError)
             .withIni("requestEndPoint=https://accounts.vesk.test:1/OAuth/RequestToken\n")),
     [](const auto& info) { return std::string(info.param.name); });

@@ -26,7 +26,8 @@ In TEXT, "\\n" stands for a line break.
 
 Every request is appended to the record file (--record) as one JSON line:
 step, method, path, query, headers, params (decoded body and query
-parameters), signature (true/false, or null where none is checked), status.
+parameters), signature (true/false, or null where none is checked), checks
+(each of oauthlib's checks), status and reply (the body sent back).
 
 When it listens it prints "listening PORT" on standard output.
 """
