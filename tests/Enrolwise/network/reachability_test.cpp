@@ -2,6 +2,7 @@
 // loopback, an interface with a listening test host, a test host that does not
 // answer, and a proxy that asks for credentials, which then serve the browser.
 #include "network/CredentialPrompt.h"
+#include "network/EWProxyInfo.h"
 #include "network/WizardProxy.h"
 #include "network_test_support.h"
 #include "wizard/InternalData.h"
@@ -148,6 +149,73 @@ TEST_F(Reachability, ThroughAProxyTheTypedCredentialsAreKeptAndServeTheBrowserWi
   EXPECT_EQ(reply->readAll(), QByteArray("test host"));
   EXPECT_FALSE(second->shown);
   reply->deleteLater();
+}
+
+TEST_F(Reachability, HostAddressesResolveUnlessDottedAndGatewaysAreTheRoutingTables) {
+  EXPECT_EQ(CWizardData::resolveHostAddress(QStringLiteral("10.0.0.1")), QStringLiteral("10.0.0.1"));
+  EXPECT_EQ(CWizardData::resolveHostAddress(QStringLiteral(" directory.vesk.test ")),
+            QStringLiteral("127.0.0.1"));
+  // Not an address: looked up as a name, which nobody knows.
+  EXPECT_EQ(CWizardData::resolveHostAddress(QStringLiteral("256.1.1.1")), QString());
+  // The bench's namespace has no default route.
+  EXPECT_TRUE(CWizardData::listGatewayAddresses().isEmpty());
+}
+
+TEST_F(Reachability, TheWindowsErrorReportCarriesTheProductIdentity) {
+  const std::filesystem::path folder = makeSystemSettingsFolder();
+  data_.setProductInfo(QStringLiteral("Ledger"), QStringLiteral("11"), QStringLiteral("0"),
+                       QStringLiteral("19"));
+  data_.setReleaseSuffix(QLatin1Char('P'));
+  data_.setLocale(QStringLiteral("de_DE"));
+  data_.logBackofficeError(QStringLiteral("https://h/p?a=1&b=2"), QStringLiteral("Timeout"), QString());
+  const std::string log = fileText(folder / "EWBERReport.log").toStdString();
+  EXPECT_THAT(log, HasSubstr("<ber:ProductLine>Ledger</ber:ProductLine>"));
+  EXPECT_THAT(log, HasSubstr("<ber:Release>11.0.19.P</ber:Release>"));
+  EXPECT_THAT(log, HasSubstr("<ber:Language>de_DE</ber:Language>"));
+  EXPECT_THAT(log, HasSubstr("<ber:ServerURL>https://h/p?a=1&amp;b=2</ber:ServerURL>"));
+  EXPECT_THAT(log, HasSubstr("<ber:ErrorCode>Timeout</ber:ErrorCode>"));
+}
+
+TEST(ProxyInfo, WhatCountsAsTheProxyResponding) {
+  EWProxyInfo authRequested;
+  QAuthenticator authenticator;
+  const auto seen = answerNextPrompt(QStringLiteral("u"), QStringLiteral("p"), true);
+  authRequested.proxyAuthenticationRequired(
+      QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("px"), 8080), &authenticator);
+  authRequested.slotError(QAbstractSocket::RemoteHostClosedError);
+  EXPECT_TRUE(authRequested.proxyResponded()) << "after any authentication request";
+  EXPECT_EQ(seen->title, QStringLiteral("Connect to px:8080"));
+  EXPECT_EQ(authenticator.user(), QStringLiteral("u"));
+
+  EWProxyInfo onlyError12;
+  onlyError12.slotError(QAbstractSocket::ProxyAuthenticationRequiredError);
+  EXPECT_TRUE(onlyError12.proxyResponded());
+
+  EWProxyInfo foundQuietly;
+  foundQuietly.hostFound();
+  EXPECT_FALSE(foundQuietly.proxyResponded()) << "host found, no error reported";
+  foundQuietly.slotError(QAbstractSocket::UnknownSocketError);
+  EXPECT_TRUE(foundQuietly.proxyResponded());
+}
+
+TEST(ProxyInfo, ACancelledPromptKeepsTheOldCredentialsAndForgetsTheFoundHost) {
+  EWProxyInfo info;
+  info.setUserName(QStringLiteral("old"));
+  info.setPassword(QStringLiteral("secret"));
+  info.hostFound();
+  info.slotError(QAbstractSocket::UnknownSocketError);
+  ASSERT_TRUE(info.proxyResponded());
+  QAuthenticator authenticator;
+  const auto seen = answerNextPrompt(QStringLiteral("new"), QStringLiteral("other"), false);
+  info.proxyAuthenticationRequired(QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("px"), 3128),
+                                   &authenticator);
+  EXPECT_TRUE(seen->shown);
+  EXPECT_EQ(info.userName(), QStringLiteral("old"));
+  EXPECT_EQ(info.password(), QStringLiteral("secret"));
+  EXPECT_TRUE(authenticator.user().isEmpty());
+  // Still responding, because it asked; a null authenticator is ignored.
+  EXPECT_TRUE(info.proxyResponded());
+  info.proxyAuthenticationRequired(QNetworkProxy(), nullptr);
 }
 
 }  // namespace
