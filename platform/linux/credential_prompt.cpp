@@ -1,4 +1,5 @@
 #include <platform/credential_prompt.h>
+#include <platform/folders.h>
 #include <platform/module.h>
 
 #include <fcntl.h>
@@ -131,7 +132,10 @@ CredentialPromptAnswer askForCredentials(const CredentialPrompt& prompt) {
     answer.outcome = CredentialPromptOutcome::NoDisplay;
     return answer;
   }
-  if (prompt.program.empty() || ::access(prompt.program.c_str(), X_OK) != 0) return answer;
+  // The program sees what the user types: only one that nobody else could have put there runs.
+  if (prompt.program.empty() || checkFileTrust(prompt.program) != FileTrust::Trusted ||
+      ::access(prompt.program.c_str(), X_OK) != 0)
+    return answer;
   PipeEnds watch;   // the program reads end of file here once this process is gone
   PipeEnds result;  // the program writes its answer here
   if (!makePipe(watch) || !makePipe(result)) return answer;

@@ -46,7 +46,8 @@ struct CredentialPrompt {
 };
 
 /// Shows the window and blocks the calling thread until it is answered,
-/// closed, timed out or stopped. The window ends when this process ends, in
+/// closed, timed out or stopped. A program that checkFileTrust() does not
+/// trust is not started (NotStarted). The window ends when this process ends, in
 /// whatever way. Thread-safe; does not throw.
 CredentialPromptAnswer askForCredentials(const CredentialPrompt& prompt);
 

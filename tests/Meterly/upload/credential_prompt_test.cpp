@@ -169,3 +169,16 @@ TEST(CredentialPrompt, WindowEndsWithItsHost) {
   host.stop(Milliseconds(0));
   EXPECT_TRUE(windowGone(title));
 }
+
+// A prompt program that others could have replaced never sees the credentials.
+TEST(CredentialPrompt, UntrustedProgramIsNotStarted) {
+  DisplayServer display;
+  const fs::path copy = TestHome::makeTempDir("prompt") / "vesk-credential-prompt";
+  fs::copy_file(PROMPT_PROGRAM, copy);
+  fs::permissions(copy, fs::perms::all);  // writable by everyone
+  Recorder recorder;
+  EXPECT_FALSE(AskProxyCredentials(kProxy, "en_US", recorder.hooks(), copy).has_value());
+  EXPECT_NE(
+      std::find(recorder.lines.begin(), recorder.lines.end(), "The credential prompt could not be started"),
+      recorder.lines.end());
+}
