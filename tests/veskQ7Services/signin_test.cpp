@@ -384,6 +384,23 @@ INSTANTIATE_TEST_SUITE_P(ParentPid, FollowsClient, ::testing::Values(true, false
 
 // ---------------------------------------------------------------------------
 
+// A dialog host signs in again and again in one process, each time with a new object.
+TEST_F(SignInTest, OneProcessSignsInAgainAfterACancelledSignIn) {
+  AccountService service({false, {}, false});
+  q7test::configureFor(service);
+  {
+    WindowDriver driver(WindowDriver::Act::Close);
+    veskQ7Services first;
+    EXPECT_FALSE(first.startAutentification());
+    EXPECT_EQ(first.GetErrorCode(), veskQ7ServicesCancelledByUser);
+  }
+  WindowDriver driver(WindowDriver::Act::Allow);
+  veskQ7Services second;
+  EXPECT_TRUE(second.startAutentification());
+  EXPECT_EQ(second.GetOrduGuidString().toStdString(), AccountService::kGuid);
+  EXPECT_EQ(service.records("request_token").size(), 2u);
+}
+
 TEST_F(SignInTest, ProblemPageRestartsTheFlow) {
   AccountService service({false, {"authorize=body:<p>xoauth_problem=token_rejected</p>"}, false});
   q7test::configureFor(service);

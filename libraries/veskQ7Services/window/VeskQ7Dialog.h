@@ -19,7 +19,6 @@ class QCloseEvent;
 class QFrame;
 class QGridLayout;
 class QLabel;
-class QNetworkReply;
 class QTimer;
 class QVBoxLayout;
 class QWebPage;
@@ -39,7 +38,7 @@ class VeskQ7Dialog : public QDialog {
   void startBringToFront();
   bool bringsToFront() const { return bringToFrontTimer_ != nullptr; }
 
-  /// Shows the window again after the Allow page had hidden it (a restart).
+  /// Undoes what the Allow page did to the window, before a restart shows it again.
   void showAgain();
 
   QWebView* webView() const { return webView_; }

@@ -4,6 +4,10 @@
 //
 // Threads: every call, construction and destruction included, belongs on the
 // GUI thread of the process's QApplication, which must exist first.
+// startAutentification() runs nested event loops: the process's other timers,
+// sockets and windows are served meanwhile, except a timer whose own slot made
+// the call, which fires again only after it returns. One object signs in once;
+// a process may sign in any number of times, one object after the other.
 //
 // Use: construct; call the setters in any order; call startAutentification()
 // once; read GetOrduGuidString() (true) or GetErrorCode() (false); delete.
