@@ -59,8 +59,8 @@ std::vector<InterfaceState> currentInterfaces() {
 }
 
 /// The fallback of a test through a proxy: one HTTPS request to the fallback
-/// host through the discovered proxy. Any answer of the proxy or the host
-/// counts as sent.
+/// host through the discovered proxy. It counts as sent when the host answered,
+/// or when the proxy asked for credentials (it is there and would forward).
 bool sendThroughProxy(const QString& proxyHost, int proxyPort, int timeoutMs) {
   platform::HttpRequest request;
   request.url = "https://" + platform::setting(platform::Setting::FALLBACK_HOST) + "/";
@@ -70,7 +70,7 @@ bool sendThroughProxy(const QString& proxyHost, int proxyPort, int timeoutMs) {
   request.timeout = std::chrono::milliseconds(timeoutMs);
   request.bodyLimit = 64 * 1024;
   const platform::HttpResponse reply = platform::httpGet(request);
-  return reply.ok() || reply.status != 0;
+  return reply.ok() || reply.error == platform::HttpError::ProxyAuthRequired;
 }
 
 }  // namespace

@@ -151,6 +151,33 @@ TEST_F(Reachability, ThroughAProxyTheTypedCredentialsAreKeptAndServeTheBrowserWi
   reply->deleteLater();
 }
 
+TEST_F(Reachability, WhenTheTestHostIsSilentThroughAProxyTheHttpsFallbackDecides) {
+  testbench::addHostName("silent.vesk.test", "198.18.0.99");
+  qputenv("VESK_TEST_HOST", "silent.vesk.test");
+  testbench::AuthProxy proxy("", "");
+  qputenv("http_proxy", QByteArray::fromStdString(proxy.url()));
+  data_.discoverProxySettings();
+  qunsetenv("http_proxy");
+  ASSERT_EQ(data_.proxyMode, ManualProxy);
+  internal_.setConnectTimeout(QStringLiteral("1"));
+
+  // Nobody answers at the fallback host either.
+  EXPECT_FALSE(data_.detectInternetConnection());
+  EXPECT_TRUE(data_.offlineFlag);
+  EXPECT_EQ(logged(QStringLiteral("No network")), 1);
+
+  // The fallback host answers through the proxy. The interfaces are unchanged,
+  // so the next test comes only from a changed table.
+  auto fallback = ScriptedHttpServer::https({"fallback.vesk.invalid"}, 443);
+  fallback->route("GET", "/", Response::ok("fallback"));
+  data_.interfaceTable.clear();
+  EXPECT_TRUE(data_.detectInternetConnection());
+  EXPECT_EQ(data_.internetState, 1);
+  EXPECT_FALSE(data_.offlineFlag);
+  EXPECT_EQ(fallback->requests().size(), 1u);
+  qunsetenv("VESK_TEST_HOST");
+}
+
 TEST_F(Reachability, HostAddressesResolveUnlessDottedAndGatewaysAreTheRoutingTables) {
   EXPECT_EQ(CWizardData::resolveHostAddress(QStringLiteral("10.0.0.1")), QStringLiteral("10.0.0.1"));
   EXPECT_EQ(CWizardData::resolveHostAddress(QStringLiteral(" directory.vesk.test ")),
