@@ -12,11 +12,13 @@
 #include <testbench/testbench.h>
 
 #include <QAuthenticator>
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QTimer>
+#include <QTranslator>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -223,6 +225,20 @@ TEST(ProxyInfo, WhatCountsAsTheProxyResponding) {
   EXPECT_FALSE(foundQuietly.proxyResponded()) << "host found, no error reported";
   foundQuietly.slotError(QAbstractSocket::UnknownSocketError);
   EXPECT_TRUE(foundQuietly.proxyResponded());
+}
+
+TEST(ProxyInfo, ThePromptSpeaksTheInstalledLanguage) {
+  QTranslator german;
+  ASSERT_TRUE(german.load(QStringLiteral(VESK_NETWORK_TRANSLATIONS "/EnrolwiseNetwork_de.qm")));
+  QCoreApplication::installTranslator(&german);
+  EWProxyInfo info;
+  const auto seen = answerNextPrompt(QStringLiteral("anna"), QStringLiteral("geheim"), true,
+                                     screenshotPath("prompt-de.png"));
+  EXPECT_TRUE(info.promptForCredentials(QStringLiteral("proxy.vesk.test"), QStringLiteral("3128")));
+  QCoreApplication::removeTranslator(&german);
+  EXPECT_EQ(seen->title, QStringLiteral("Verbinden mit proxy.vesk.test:3128"));
+  EXPECT_EQ(info.userName(), QStringLiteral("anna"));
+  EXPECT_EQ(info.password(), QStringLiteral("geheim"));
 }
 
 TEST(ProxyInfo, ACancelledPromptKeepsTheOldCredentialsAndForgetsTheFoundHost) {
