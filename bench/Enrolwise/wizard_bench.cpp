@@ -6,6 +6,7 @@
 #include <Enrolwise/Enrolwise.h>
 #include <Enrolwise/PageHandler.h>
 #include <Enrolwise/PortalWnd.h>
+#include <Enrolwise/Validators.h>
 #include <Enrolwise/Wizard.h>
 
 #include <QApplication>
@@ -115,6 +116,34 @@ int workingFolders() {
   return QDir(QDir::tempPath()).entryList({QStringLiteral("EW*")}, QDir::Dirs | QDir::NoDotAndDotDot).size();
 }
 
+// The validators' patterns on long input built to make a backtracking
+// matcher try every split.
+void hostileValidatorInput() {
+  namespace v = vesk::enrolwise::validators;
+  QString dotted = QStringLiteral("a@");
+  for (int i = 0; i < 5000; ++i) dotted += QStringLiteral("a.");
+  const struct {
+    const char* name;
+    bool (*check)(const QString&);
+    QString text;
+  } cases[] = {
+      {"e-mail, 10000 domain characters", v::isValidEmail, dotted + QStringLiteral("!")},
+      {"e-mail, 10000 letters", v::isValidEmail,
+       QStringLiteral("a@") + QString(10000, QLatin1Char('a')) + QStringLiteral("#.")},
+      {"free text, 100000 letters", v::isValidFreeText, QString(100000, QLatin1Char('a'))},
+      {"US zip, 10000 hyphens", v::isValidUsZipCode,
+       QStringLiteral("12345") + QString(10000, QLatin1Char('-')) + QStringLiteral("x")},
+      {"wide text, 100000 characters", v::isValidWideText, QString(100000, QChar(0x4E00))},
+  };
+  for (const auto& c : cases) {
+    QElapsedTimer clock;
+    clock.start();
+    const bool accepted = c.check(c.text);
+    std::printf("validator   %-32s %7.2f ms (%s)\n", c.name, clock.nsecsElapsed() / 1e6,
+                accepted ? "accepted" : "refused");
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -154,5 +183,6 @@ int main(int argc, char** argv) {
               int(QApplication::topLevelWidgets().size()) - windowsBefore, workingFolders() - foldersBefore,
               descriptorCount() - descriptorsBefore);
   EWReleaseInstance(instance);
+  hostileValidatorInput();
   return 0;
 }

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QEventLoop>
+#include <QFile>
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
@@ -202,14 +203,19 @@ TEST(Wizard, FailedLoadsLeadToTheirReactionPages) {
   vesk::testbench::RefusingPort refusing;
   struct Row {
     QString target;
+    bool reachable;  // whether the internet counts as reachable
     QString reaction;
     int errorCode;
+    const char* report;  // what the error report says
   } rows[] = {
-      {QStringLiteral("Missing.html"), QStringLiteral("EWProcessingError.html"), 0},
-      {QStringLiteral("http://127.0.0.1:%1/x.html").arg(refusing.port()),
-       QStringLiteral("EWProcessingError.html"), 0},
-      {QString::fromStdString(server.url("/absent.html")), QStringLiteral("EWProcessingError.html"), 404},
-      {QString::fromStdString(server.url("/silent.html")), QStringLiteral("EWTimeout.html"), 0},
+      {QStringLiteral("Missing.html"), true, QStringLiteral("EWProcessingError.html"), 0, "Navigation Error"},
+      {QStringLiteral("Missing.html"), false, QStringLiteral("EWOffline.html"), 0, "Navigation Error"},
+      {QStringLiteral("http://127.0.0.1:%1/x.html").arg(refusing.port()), true,
+       QStringLiteral("EWProcessingError.html"), 0, "Navigation Error"},
+      {QString::fromStdString(server.url("/absent.html")), true, QStringLiteral("EWProcessingError.html"),
+       404, "Navigation Error"},
+      {QString::fromStdString(server.url("/silent.html")), true, QStringLiteral("EWTimeout.html"), 0,
+       "Timeout"},
   };
   for (const Row& row : rows) {
     const QString resources = writePages(
@@ -221,8 +227,10 @@ TEST(Wizard, FailedLoadsLeadToTheirReactionPages) {
     QString reached;
     int storedError = -1;
     WizardDescription description;
-    description.noInternetCheck = true;
+    // Without the check, the reachability test finds no test host here.
+    description.noInternetCheck = row.reachable;
     description.connectTimeout = QStringLiteral("1");
+    QFile::remove(QStringLiteral("EWBERReport.log"));
     description.defaultHandler = [&] {
       return new ScriptedHandler([&](ScriptedHandler& h, const QString& url) {
         reached = pageNameFromUrl(url);
@@ -240,6 +248,10 @@ TEST(Wizard, FailedLoadsLeadToTheirReactionPages) {
     if (row.errorCode) {
       EXPECT_EQ(storedError, row.errorCode) << row.target.toStdString();
     }
+    QFile report(QStringLiteral("EWBERReport.log"));
+    ASSERT_TRUE(report.open(QIODevice::ReadOnly)) << row.target.toStdString();
+    const QByteArray reported = report.readAll();
+    EXPECT_TRUE(reported.contains(row.report)) << reported.toStdString();
   }
   EXPECT_EQ(leftWorkingFolders(), QStringList());
 }
