@@ -24,16 +24,21 @@ std::atomic<int> gInternetReachable{-1};
 std::atomic<int> gProxyEnabled{-1};
 std::atomic<int> gProxyPort{80};
 // Written once, before gProxyEnabled is published; never freed, because the
-// library stays loaded for the life of the process (see startThreads()).
+// library stays loaded for the life of the process (see StartThreads).
 std::atomic<const char16_t*> gProxyHost{nullptr};
 
+// Both threads catch everything: an exception leaving a thread would end the host.
 void probeInternetByDns() {
-  const bool found =
-      platform::lookUpName(platform::setting(platform::Setting::PROBE_HOST), platform::AddressFamily::IPv4)
-          .found;
-  if (found) {
-    // Warms the resolver's cache for the service host; its outcome does not count.
-    platform::lookUpName(platform::setting(platform::Setting::SERVICE_HOST), platform::AddressFamily::IPv4);
+  bool found = false;
+  try {
+    found =
+        platform::lookUpName(platform::setting(platform::Setting::PROBE_HOST), platform::AddressFamily::IPv4)
+            .found;
+    if (found) {
+      // Warms the resolver's cache for the service host; its outcome does not count.
+      platform::lookUpName(platform::setting(platform::Setting::SERVICE_HOST), platform::AddressFamily::IPv4);
+    }
+  } catch (...) {
   }
   gInternetReachable.store(found ? 1 : 0, std::memory_order_release);
 }
@@ -42,17 +47,17 @@ void proxyDiscoveryThread() {
   SystemProxy proxy;
   try {
     proxy = discoverSystemProxy();
+    if (proxy.enabled && !proxy.host.isEmpty()) {
+      const std::size_t length = static_cast<std::size_t>(proxy.host.size()) + 1;
+      auto* copy = new char16_t[length];
+      std::char_traits<char16_t>::copy(copy, reinterpret_cast<const char16_t*>(proxy.host.utf16()), length);
+      gProxyHost.store(copy, std::memory_order_relaxed);
+    }
   } catch (...) {
     proxy = SystemProxy{};
   }
-  if (proxy.enabled && !proxy.host.isEmpty()) {
-    auto* copy = new char16_t[static_cast<std::size_t>(proxy.host.size()) + 1];
-    std::char_traits<char16_t>::copy(copy, reinterpret_cast<const char16_t*>(proxy.host.utf16()),
-                                     static_cast<std::size_t>(proxy.host.size()) + 1);
-    gProxyHost.store(copy, std::memory_order_relaxed);
-  }
   gProxyPort.store(proxy.port, std::memory_order_relaxed);
-  gProxyEnabled.store(proxy.enabled ? 1 : 0, std::memory_order_release);
+  gProxyEnabled.store(proxy.enabled && !proxy.host.isEmpty() ? 1 : 0, std::memory_order_release);
 }
 
 /// The library's load-time work. The module is pinned first, so that a host
