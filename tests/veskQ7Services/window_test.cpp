@@ -2,7 +2,10 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QFrame>
+#include <QSignalSpy>
 #include <QUrl>
+#include <QWebFrame>
 #include <QWebView>
 
 #include <gtest/gtest.h>
@@ -10,6 +13,7 @@
 
 #include <cstdlib>
 
+#include "LoadingPage.h"
 #include "VeskQ7Dialog.h"
 
 namespace {
@@ -64,6 +68,20 @@ TEST(SignInWindow, ParentProcessIdAboveZeroKeepsTheWindowInFront) {
     window.startBringToFront();
     EXPECT_EQ(window.bringsToFront(), c.timer) << c.pid;
   }
+}
+
+// A page without text leaves the window at its loading size (the flow's tests
+// see the first page with text set the window to that page's size).
+TEST(SignInWindow, APageWithoutTextKeepsTheWindowsSize) {
+  VeskQ7Dialog window;
+  window.show();
+  QSignalSpy loaded(window.webView(), &QWebView::loadFinished);
+  window.webView()->setHtml("<html><body></body></html>", QUrl("https://accounts.vesk.test/OAuth/Authorize"));
+  // A page may finish loading before setHtml() returns.
+  ASSERT_TRUE(loaded.count() > 0 || loaded.wait(10000));
+  EXPECT_EQ(window.size(), QSize(270, 280));
+  EXPECT_FALSE(window.animation()->isRunning());
+  EXPECT_FALSE(window.loadingFrame()->isVisible());
 }
 
 }  // namespace
