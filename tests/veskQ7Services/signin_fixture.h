@@ -41,7 +41,7 @@ class AccountService {
  public:
   struct Options {
     bool trickyTokens = false;
-    std::vector<std::string> replies;  ///< STEP=SPEC, see the service's --help
+    std::vector<std::string> replies;  ///< STEP=REPLY, see the service's --help
     bool untrustedCertificate = false;
   };
   explicit AccountService(const Options& options);

@@ -13,9 +13,9 @@ Every OAuth signature is checked by oauthlib's server endpoints, never by the
 client's code. A request that fails the check is answered with
 "xoauth_problem=signature_invalid" (401).
 
-Scripted replies (--reply STEP=SPEC, repeatable) replace the normal answer of
+Scripted replies (--reply STEP=REPLY, repeatable) replace the normal answer of
 a step, in the order given, before the normal answers resume. STEP is one of
-request_token, authorize, allow, access_token, user. SPEC is one of
+request_token, authorize, allow, access_token, user. REPLY is one of
   body:TEXT          status 200 with TEXT as the body (text/plain, or
                      text/html for the page steps)
   status:CODE:TEXT   that status with TEXT as the body
@@ -58,8 +58,8 @@ class Store:
         self.nonces = set()
         self.scripts = {}
         for entry in options.reply or []:
-            step, _, spec = entry.partition("=")
-            self.scripts.setdefault(step, []).append(spec)
+            step, _, reply = entry.partition("=")
+            self.scripts.setdefault(step, []).append(reply)
 
     def next_script(self, step):
         with self.lock:
@@ -291,9 +291,9 @@ def make_handler(store, validator, record_path):
             self.entry["checks"] = {k: bool(v) for k, v in request.validator_log.items()}
             return bool(request.validator_log.get("signature"))
 
-        def scripted(self, step, spec):
+        def scripted(self, step, reply):
             page = step in ("authorize", "allow")
-            kind, _, rest = spec.partition(":")
+            kind, _, rest = reply.partition(":")
             if kind == "silent":
                 self.record()
                 time.sleep(3600)
@@ -413,7 +413,7 @@ def main():
     parser.add_argument("--tricky-tokens", action="store_true",
                         help='issue tokens and secrets holding blanks, "+", "&", "%%" and non-ASCII letters')
     parser.add_argument("--record", help="file to append one JSON line per request to")
-    parser.add_argument("--reply", action="append", metavar="STEP=SPEC", help="a scripted reply (see above)")
+    parser.add_argument("--reply", action="append", metavar="STEP=REPLY", help="a scripted reply (see above)")
     options = parser.parse_args()
 
     store = Store(options)
