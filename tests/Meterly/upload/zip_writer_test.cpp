@@ -405,10 +405,28 @@ TEST(ZipArchiveWriter, RefusesWhatTheRecordsCannotHold) {
   EXPECT_EQ(ZipArchiveWriter::AddMemory(zip, u"empty", "x", 0), ZipBadArguments);
   EXPECT_EQ(ZipArchiveWriter::AddFile(zip, u"missing", u"/nonexistent/file"), ZipNoFile);
   EXPECT_EQ(ZipArchiveWriter::AddFile(zip, u"folder", u16(archive.parent_path().string())), ZipNoFile);
+  // A source of 2 GiB is refused before anything is written (a sparse file: no disk used).
+  const fs::path huge = archive.parent_path() / "huge.bin";
+  {
+    std::FILE* f = std::fopen(huge.c_str(), "wb");
+    std::fclose(f);
+  }
+  fs::resize_file(huge, 0x80000000ull);
+  EXPECT_EQ(ZipArchiveWriter::AddFile(zip, u"huge.bin", u16(huge.string())), ZipBadArguments);
+  fs::remove(huge);
   EXPECT_EQ(ZipArchiveWriter::GetMemory(zip, nullptr, nullptr), ZipNotMemoryArchive);
   EXPECT_EQ(ZipArchiveWriter::Close(zip), ZipOk);
   EXPECT_TRUE(unzipTestPasses(archive));
   EXPECT_EQ(inspect(archive).entries.size(), 1u);
+
+  // The entry count's record holds 65535 entries; the next one is refused.
+  fs::path many = archive.parent_path() / "many.zip";
+  zip = ZipArchiveWriter::CreateOnFile(u16(many.string()), 6);
+  for (std::size_t i = 0; i < 65535; ++i)
+    ASSERT_EQ(ZipArchiveWriter::AddFolder(zip, u16(std::to_string(i))), ZipOk);
+  EXPECT_EQ(ZipArchiveWriter::AddFolder(zip, u"one-too-many"), ZipBadArguments);
+  EXPECT_EQ(ZipArchiveWriter::Close(zip), ZipOk);
+  EXPECT_TRUE(unzipTestPasses(many));
 
   EXPECT_EQ(ZipArchiveWriter::AddFolder(nullptr, u"x"), ZipBadArguments);
   EXPECT_EQ(ZipArchiveWriter::Close(nullptr), ZipBadArguments);
