@@ -1,5 +1,5 @@
 // The network operations of the wizard data object: the reachability test
-// and proxy discovery, their helpers, and the window's error report.
+// and proxy discovery, the address and gateway look-ups, and the window's error report.
 #include "network/WizardNetwork.h"
 
 #include "network/BERErrorLog.h"

@@ -151,7 +151,7 @@ TEST(ErrorLog, AFileThatCannotBeWrittenAnswersNotWritten) {
 }
 
 // Runs only in the child processes of AppendsFromSeveralProcessesInterleaveNoRecord.
-TEST(ErrorLog, DISABLED_AppendHelper) {
+TEST(ErrorLog, DISABLED_AppendsAsAChildProcess) {
   const char* path = std::getenv("VESK_TEST_APPEND_TO");
   ASSERT_NE(path, nullptr);
   for (int i = 0; i < 40; ++i) {
@@ -167,7 +167,7 @@ TEST(ErrorLog, AppendsFromSeveralProcessesInterleaveNoRecord) {
   for (int i = 0; i < 4; ++i) {
     children.push_back(std::make_unique<testbench::ChildProcess>(
         std::vector<std::string>{platform::currentModulePath().string(), "--gtest_also_run_disabled_tests",
-                                 "--gtest_filter=ErrorLog.DISABLED_AppendHelper"},
+                                 "--gtest_filter=ErrorLog.DISABLED_AppendsAsAChildProcess"},
         options));
   }
   for (auto& child : children) EXPECT_EQ(child->wait(testbench::Milliseconds(60000)), 0);

@@ -1,5 +1,5 @@
 #pragma once
-// Helpers shared by the network half's tests: the service directory stand-in,
+// What the network half's tests share: the service directory stand-in,
 // answering the credential prompt with real key events, reading files.
 
 #include <testbench/testbench.h>

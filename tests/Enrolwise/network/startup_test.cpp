@@ -60,8 +60,8 @@ TEST(StartupProbe, LoadingUnloadingAndExitingNeverWaitForASilentNameServer) {
   options.pipeStdout = true;
   options.environment = {{"VESK_PROBE_HOST", "probe.unknown.vesk.test"}};
   testbench::ChildProcess host({VESK_NETWORK_PROBE, "load", VESK_ENROLWISE_LIBRARY}, options);
-  const std::string loaded = host.readLine().value_or("");
-  EXPECT_TRUE(loaded == "loaded -1" || loaded == "loaded none") << loaded;
+  // The export answers at once: the look-up has not ended.
+  EXPECT_EQ(host.readLine().value_or(""), "loaded -1");
   // The look-up thread now waits for the name server, which never answers.
   ASSERT_TRUE(nameServer.waitForQuery());
   host.write("unload\n");
