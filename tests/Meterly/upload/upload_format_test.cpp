@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "proxy_dialog_texts.h"
+#include "proxy_discovery.h"
 #include "response_buffer.h"
 #include "upload_reply.h"
 #include "upload_request.h"
@@ -214,4 +215,38 @@ TEST(ProxyDialogTexts, EveryLocaleOfTheTableAndEnglishOtherwise) {
   EXPECT_EQ(proxyDialogTexts("de_DE").cancel, u"Abbrechen");
   EXPECT_EQ(proxyDialogTexts("es_ES").ok, u"Aceptar");
   EXPECT_EQ(proxyDialogCaption(proxyDialogTexts("de_DE"), u"proxy:3128"), u"Verbinden mit  proxy:3128");
+}
+
+TEST(UploadProxy, ScriptAnswerWithPortWinsThenTheStaticProxyWithPort) {
+  using vesk::platform::ProxyChoice;
+  using vesk::platform::ProxyConfig;
+  auto config = [](bool enabled, std::string server) {
+    ProxyConfig c;
+    c.enabled = enabled;
+    c.server = std::move(server);
+    return c;
+  };
+  auto choice = [](ProxyChoice::Outcome outcome, std::vector<std::string> proxies) {
+    ProxyChoice c;
+    c.outcome = outcome;
+    c.proxies = std::move(proxies);
+    return c;
+  };
+  struct Case {
+    ProxyConfig config;
+    std::optional<ProxyChoice> script;
+    std::optional<std::string> proxy;
+  };
+  const std::vector<Case> cases = {
+      {config(true, "static:8080"), choice(ProxyChoice::Outcome::Proxy, {"pac:3128", "other:1"}), "pac:3128"},
+      {config(true, "static:8080"), choice(ProxyChoice::Outcome::Direct, {}), "static:8080"},
+      {config(true, "static:8080"), choice(ProxyChoice::Outcome::Failed, {}), "static:8080"},
+      {config(true, "static:8080"), choice(ProxyChoice::Outcome::Proxy, {"pac-without-port"}), "static:8080"},
+      {config(true, "static:8080"), std::nullopt, "static:8080"},
+      {config(true, "bare-host"), std::nullopt, std::nullopt},
+      {config(false, "static:8080"), std::nullopt, std::nullopt},
+      {config(false, ""), choice(ProxyChoice::Outcome::Failed, {}), std::nullopt},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(ChooseUploadProxy(c.config, c.script ? &*c.script : nullptr), c.proxy);
 }
