@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
@@ -193,6 +194,8 @@ TEST(Wizard, MissingStartPageShowsOneMessageAndFails) {
             WizardFailed);
   EXPECT_EQ(boxes, 1);
   EXPECT_EQ(leftWorkingFolders(), QStringList());
+  // With no system folder for the logs, the run made one in the home folder.
+  EXPECT_TRUE(QFileInfo(QDir::homePath() + QStringLiteral("/Vesk")).isDir());
 }
 
 TEST(Wizard, FailedLoadsLeadToTheirReactionPages) {
