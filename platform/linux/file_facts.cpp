@@ -53,7 +53,20 @@ bool setStreamPosition(std::FILE* file, std::int64_t position) {
   return file && position >= 0 && ::fseeko(file, static_cast<off_t>(position), SEEK_SET) == 0;
 }
 
-std::FILE* openForReading(const char* path) { return path ? std::fopen(path, "rbe") : nullptr; }
+std::FILE* openForReading(const char* path) {
+  if (!path) return nullptr;
+  // Without O_NONBLOCK, opening a FIFO waits for a writer that may never come.
+  int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return nullptr;
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || ::fcntl(fd, F_SETFL, 0) != 0) {
+    ::close(fd);
+    return nullptr;
+  }
+  std::FILE* file = ::fdopen(fd, "rb");
+  if (!file) ::close(fd);
+  return file;
+}
 
 std::FILE* createForWriting(const char* path) {
   if (!path) return nullptr;

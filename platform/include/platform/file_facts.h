@@ -35,7 +35,9 @@ std::int64_t streamPosition(std::FILE* file);
 /// Moves `file` to `position` bytes from its start; false when it cannot.
 bool setStreamPosition(std::FILE* file, std::int64_t position);
 
-/// Opens `path` for reading as bytes, not inherited by child programs; nullptr on failure.
+/// Opens the regular file at `path` for reading as bytes, not inherited by
+/// child programs; nullptr on failure and for anything else (a FIFO, a
+/// device, a folder), without waiting.
 std::FILE* openForReading(const char* path);
 
 /// Creates (or empties) `path` for writing as bytes, not inherited by child programs,

@@ -54,6 +54,10 @@ struct Planted {
       writeFile(path, "not a transcript of this upload");
       kept.push_back(path);
     }
+    // A FIFO with a transcript's name: opening it to read would wait for a writer forever.
+    const fs::path fifo = own / "{FEEDF00D-1111-4222-8333-944455556666}.utt";
+    EXPECT_TRUE(runProgram({"mkfifo", fifo.string()}).succeeded());
+    kept.push_back(fifo);
   }
   void put(const fs::path& path, const std::string& bytes) {
     writeFile(path, bytes);
