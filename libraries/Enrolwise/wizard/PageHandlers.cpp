@@ -1,4 +1,4 @@
-// Page handler base, the page factory and the URL helpers that recognise pages.
+// Page handler base, the page factory and the URL functions that recognise pages.
 #include <Enrolwise/PageHandler.h>
 #include <Enrolwise/Wizard.h>
 

@@ -5,7 +5,7 @@
 // proxy state that the network services fill in. Owned by the wizard window;
 // UI thread only.
 //
-// The reachability test, proxy discovery, their helpers and the error report
+// The reachability test, proxy discovery, their support functions and the error report
 // of the window are defined in network/; everything else in wizard/.
 // Fields keep their documented names; where a getter has the same name the
 // field carries the prefix m.

@@ -1,4 +1,4 @@
-// File helpers of the wizard data object.
+// File operations of the wizard data object.
 #include <QDomDocument>
 #include <QFile>
 #include <QFileInfo>

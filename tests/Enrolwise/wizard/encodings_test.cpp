@@ -7,7 +7,7 @@
 
 using vesk::enrolwise::CWizardData;
 
-TEST(UrlEncode, KeepsTheSafeSetAndEncodesTheRestAsSpecified) {
+TEST(UrlEncode, KeepsTheSafeSetAndEncodesTheRestAsPercentBytes) {
   struct Case {
     QString in, out;
   } cases[] = {

@@ -1,4 +1,4 @@
-// The input validators, with the patterns' quirks as specified.
+// The input validators, the patterns' quirks included.
 #include <gtest/gtest.h>
 
 #include "qt_print.h"
