@@ -8,6 +8,8 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QEventLoop>
+#include <QFile>
+#include <QMessageBox>
 #include <QTest>
 #include <QWebElement>
 #include <QWebFrame>
@@ -254,6 +256,63 @@ TEST(WizardContent, TheControllerWorksOnTheLiveDocumentAndTreatsTextsAsData) {
     later([window] { window->done(1); });
   });
   EXPECT_EQ(runWizard(resources, QStringLiteral("Form.html"), handler, WizardDescription{}), WizardFinished);
+}
+
+TEST(WizardDiagnostics, ANavigationErrorWritesTheDebugPageWhenSwitchedOn) {
+  const QString resources = writePages(tempRoot(QStringLiteral("pages")),
+                                       {{"Welcome.html", page("Welcome", pageLink("go", "Missing.html"))},
+                                        {"EWProcessingError.html", page("Processing error", "")}});
+  WizardDescription description;
+  description.debugPages = true;
+  description.noInternetCheck = true;
+  description.defaultHandler = [] {
+    return new ScriptedHandler([](ScriptedHandler& h, const QString&) {
+      CPortalWnd* window = h.mpCPortalWnd;
+      later([window] { window->done(1); });
+    });
+  };
+  auto* start = new ScriptedHandler(
+      [](ScriptedHandler& h, const QString&) { later([&h] { clickOn(viewOf(h), QStringLiteral("#go")); }); });
+  EXPECT_EQ(runWizard(resources, QStringLiteral("Welcome.html"), start, description), WizardFinished);
+  QFile dump(QDir::homePath() + QStringLiteral("/Vesk/EWDebugEreg.html"));
+  ASSERT_TRUE(dump.open(QIODevice::ReadOnly));
+  const QByteArray bytes = dump.readAll();
+  ASSERT_TRUE(bytes.startsWith("\xFF\xFE"));
+  const QString text =
+      QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData() + 2), (bytes.size() - 2) / 2);
+  EXPECT_TRUE(text.startsWith(QStringLiteral("Error "))) << text.toStdString();
+  EXPECT_TRUE(text.contains(QStringLiteral(" in CPortalWnd::OnBrowserNavigateError() from\n")));
+  EXPECT_TRUE(text.contains(QStringLiteral("/Webdepot/Missing.html"))) << text.toStdString();
+}
+
+TEST(WizardBrowser, ScrollBarsHideFromTheNextPageAndConfirmPressesYes) {
+  const QString resources = writePages(tempRoot(QStringLiteral("pages")),
+                                       {{"Welcome.html", page("Welcome", pageLink("next", "Details.html"))},
+                                        {"Details.html", page("Details", "")}});
+  QList<Qt::ScrollBarPolicy> policies;
+  int confirmed = -1;
+  auto* details = new ScriptedHandler([&](ScriptedHandler& h, const QString&) {
+    policies << viewOf(h)->page()->mainFrame()->scrollBarPolicy(Qt::Vertical);
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Confirm this"), QStringLiteral("?"),
+                    QMessageBox::Yes | QMessageBox::No);
+    box.setModal(false);
+    box.show();
+    h.mpCPortalWnd->browserWidget()->confirmWindow(QStringLiteral("Confirm this"));
+    confirmed = box.result();
+    CPortalWnd* window = h.mpCPortalWnd;
+    later([window] { window->done(1); });
+  });
+  auto* welcome = new ScriptedHandler(
+      [&](ScriptedHandler& h, const QString&) {
+        h.mpCPortalWnd->browserWidget()->hideScrollBars(true);
+        policies << viewOf(h)->page()->mainFrame()->scrollBarPolicy(Qt::Vertical);
+        later([&h] { clickOn(viewOf(h), QStringLiteral("#next")); });
+      },
+      [&](ScriptedHandler& h, const QString&, bool&) { h.redirectPage = details; });
+  EXPECT_EQ(runWizard(resources, QStringLiteral("Welcome.html"), welcome, WizardDescription{}),
+            WizardFinished);
+  EXPECT_EQ(policies, (QList<Qt::ScrollBarPolicy>{Qt::ScrollBarAsNeeded, Qt::ScrollBarAlwaysOff}));
+  EXPECT_EQ(confirmed, QMessageBox::Yes);
 }
 
 #include "browser_faults_test.moc"

@@ -150,3 +150,34 @@ TEST(InternalData, SettingsRoundTrip) {
   EXPECT_TRUE(data.writeSettingInt(QStringLiteral("G"), QStringLiteral("n"), 42));
   EXPECT_EQ(data.readSettingInt(QStringLiteral("G"), QStringLiteral("n"), 0), 42);
 }
+
+TEST(LocalizedDataLocation, TakesTheFirstWindowsPlatformsKey) {
+  const QString folder = QString::fromStdString(vesk::testbench::TestHome::commonDataDir().string()) +
+                         QStringLiteral("/Tarnwick/Vesk");
+  QDir().mkpath(folder);
+  const QString file = folder + QStringLiteral("/VeskCustomEnv.xml");
+  const auto write = [&](const QByteArray& bytes) {
+    QFile out(file);
+    out.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    out.write(bytes);
+  };
+  CWizardData data;
+  data.setLocale(QStringLiteral("de_DE"));
+  // No pages there: the locale falls back to en_US.
+  data.setResourceLocation(QStringLiteral("/unchanged"));
+  EXPECT_FALSE(data.localizedDataLocation());
+  write(
+      "<VESKCUSTOMENV><PLATFORM OS=\"Mac\"><KEY ID=\"VESK_LOCALIZED_DATA_LOCATION\">/mac</KEY>"
+      "</PLATFORM><PLATFORM OS=\"Windows\"><KEY ID=\"OTHER\">/x</KEY>"
+      "<KEY ID=\"VESK_LOCALIZED_DATA_LOCATION\">/srv/pages</KEY></PLATFORM></VESKCUSTOMENV>");
+  EXPECT_TRUE(data.localizedDataLocation());
+  EXPECT_EQ(data.resourceLocation(), QStringLiteral("/srv/pages/en-US"));
+  write(
+      "<VESKCUSTOMENV><PLATFORM OS=\"Windows\"><KEY ID=\"OTHER\">/x</KEY></PLATFORM>"
+      "<PLATFORM OS=\"Windows\"><KEY ID=\"VESK_LOCALIZED_DATA_LOCATION\">/late</KEY></PLATFORM>"
+      "</VESKCUSTOMENV>");
+  EXPECT_FALSE(data.localizedDataLocation());
+  write("<broken");
+  EXPECT_FALSE(data.localizedDataLocation());
+  EXPECT_EQ(data.resourceLocation(), QStringLiteral("/srv/pages/en-US"));
+}
