@@ -36,4 +36,8 @@ VESK_SETTING(USAGE_SCRAMBLE_KEY, "Vk7#qM2!xR9+tL4=z", BuildOnly, "17-byte key th
 VESK_SETTING(METERLY_PROXY_PROBE_URL, "http://www.vesk.invalid/", Runtime, "URL whose proxy the usage upload asks the proxy script for")
 VESK_SETTING(ACCOUNT_SERVICE_URL, "https://accounts.vesk.invalid", Runtime, "Scheme, host and port of the account service that signs users in")
 VESK_SETTING(ACCOUNT_SERVICE_URL_STAGING, "https://accounts-staging.vesk.invalid", Runtime, "Scheme, host and port of the staging account service")
+VESK_SETTING(KVO_PROBE_ADDRESS, "kvo-probe.vesk.invalid", Runtime, "First host the dialog host pings before following a policy link (a fixed address in deployments)")
+VESK_SETTING(KVO_PROBE_HOST, "www.vesk.invalid", Runtime, "Second host the dialog host pings: the maker's public web site")
+VESK_SETTING(KVO_PRIVACY_LINK, "https://www.vesk.invalid/privacy", Runtime, "Web address of the maker's privacy policy, shown in the consent form")
+VESK_SETTING(KVO_EXPORT_COMPLIANCE_LINK, "https://www.vesk.invalid/export-compliance", Runtime, "Web address of the maker's export-compliance policy")
 // clang-format on

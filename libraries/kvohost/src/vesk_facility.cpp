@@ -1,0 +1,91 @@
+// The "vesk" facility: construction, the relay, forms opened by name.
+#include <kvohost/facilities.h>
+#include <kvohost/kvohost.h>
+
+#include "decisions.h"
+#include "select_tables.h"
+
+#include <kvobase/dictionary.h>
+#include <kvoui/dialog.h>
+#include <platform/settings.h>
+
+#include <QMovie>
+#include <QTimer>
+
+KVOVeskQtFacility::KVOVeskQtFacility(KVOQtApplication* application) : application_(application) {
+  for (const char* const* const* table = kvohost::kVeskSelectTables; *table; ++table)
+    readSelectDictionaries(*table);
+  // The policy addresses are deployment settings.
+  using vesk::platform::Setting;
+  const QString privacy = QString::fromStdString(vesk::platform::setting(Setting::KVO_PRIVACY_LINK));
+  const QString exportCompliance =
+      QString::fromStdString(vesk::platform::setting(Setting::KVO_EXPORT_COMPLIANCE_LINK));
+  auto consent = KVORef<KVODictionary>::adopt(selectDictionary(QStringLiteral("PrivacyPolicyConsent")));
+  consent->set(QStringLiteral("privacy_link"), privacy);
+  consent->set(QStringLiteral("export_compliance_link"), exportCompliance);
+  consent->set(QStringLiteral("icr_policy_link_privacy"), privacy);
+  consent->set(QStringLiteral("icr_policy_link_export_compliance"), exportCompliance);
+}
+
+KVOVeskQtFacility::~KVOVeskQtFacility() {
+  if (waitMovie_) {
+    waitMovie_->stop();
+    delete waitMovie_;
+    waitMovie_ = nullptr;
+  }
+  closeWaitWindow();
+}
+
+QString KVOVeskQtFacility::facility() const { return QStringLiteral("vesk"); }
+
+KVOSTATUS KVOVeskQtFacility::TestInternal(KVOPipeSession*, KVOPipePacket* request, KVOPipePacket* response) {
+  const QString target = request->attributeAsString(QStringLiteral("target"));
+  if (target.isEmpty()) return KVOSTATUS_COMPLETE;
+  if (!kvohost::isRelayTarget(target)) {
+    response->setAttribute(QStringLiteral("RSCD"), static_cast<long>(KVOPipeResultRefused));
+    response->setAttribute(QStringLiteral("message"),
+                           QStringLiteral("the relay does not forward to \"%1\"").arg(target), false);
+    return KVOSTATUS_COMPLETE;
+  }
+  auto session = KVORef<KVOPipeSession>::adopt(KVOPipeInternalConduit::connect());
+  if (!session) return KVOSTATUS_FAILED;
+  auto relayed = KVORef<KVOPipePacket>::adopt(new KVOPipePacket(target, nullptr, 0));
+  auto answer = KVORef<KVOPipePacket>::adopt(new KVOPipePacket);
+  relayed->setAttributeMap(request->attributeMap());
+  if (!session->send(relayed.get(), answer.get())) {
+    response->setAttribute(QStringLiteral("RSCD"), static_cast<long>(KVOPipeResultServerEnding));
+    response->setAttribute(QStringLiteral("message"), session->errorString(), false);
+    return KVOSTATUS_COMPLETE;
+  }
+  QVariantMap merged = response->attributeMap();
+  const QVariantMap answered = answer->attributeMap();
+  for (auto it = answered.constBegin(); it != answered.constEnd(); ++it) merged.insert(it.key(), it.value());
+  response->setAttributeMap(merged);
+  return KVOSTATUS_COMPLETE;
+}
+
+KVOSTATUS KVOVeskQtFacility::_default(KVOPipeSession* session, KVOPipePacket* request, KVOPipePacket*) {
+  QString locale;
+  if (KVOPipeFacilityInvocationContext* open = session->context())
+    if (open->dictionaryList()) locale = open->dictionaryList()->search(QStringLiteral("locale")).asString();
+  KVOUIWidget* form = KVOUIWidget::create(request->code(), locale, nullptr);
+  if (!form) return KVOSTATUS_FAILED;
+  form->element()->setDelegate(this);
+  auto list = KVORef<KVODictionaryList>::adopt(new KVODictionaryList);
+  auto attributes = KVORef<KVOPipePacketDictionary>::adopt(new KVOPipePacketDictionary(request));
+  list->append(attributes.get());
+  form->element()->interpolate(list.get());
+  form->show();
+  return KVOSTATUS_DEFERRED;
+}
+
+void KVOVeskQtFacility::closeDialog_clicked(KVOPipeFacilityInvocationContext* context) {
+  // A form opened by name has no context: the pressed button names its form.
+  KVOUIElement* element =
+      context ? KVOUIElement::elementFromQObject(context->widget()) : KVOUIElement::invokingElement();
+  if (!element) return;
+  element->setClosing(true);
+  QTimer::singleShot(1, element, &KVOUIElement::destroy);
+}
+
+KVODictionary* KVOVeskQtFacility::methodInformation(const QString&) { return new KVODictionary; }

@@ -1,0 +1,154 @@
+// The privacy-policy consent of the "vesk" facility and its internet check.
+#include <kvohost/facilities.h>
+#include <kvohost/kvohost.h>
+
+#include "decisions.h"
+#include "locale_translator.h"
+
+#include <kvobase/dictionary.h>
+#include <kvoui/dialog.h>
+#include <kvoui/widgets.h>
+#include <platform/ping.h>
+#include <platform/settings.h>
+#include <veskutil/veskutil.h>
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QIcon>
+#include <QLabel>
+#include <QPixmap>
+#include <QUrl>
+
+namespace {
+
+QString imageOrDefault(KVODictionaryList* list, const QString& key, const QString& builtIn) {
+  const QString path = list->search(key).asString();
+  return !path.isEmpty() && QFileInfo(path).isFile() ? path : builtIn;
+}
+
+}  // namespace
+
+KVOSTATUS KVOVeskQtFacility::PrivacyPolicyDialog(KVOPipeSession* session, KVOPipePacket* request,
+                                                 KVOPipePacket*) {
+  request->setAttribute(QStringLiteral("selector"), QStringLiteral("PrivacyPolicyConsent"), false);
+  auto list = KVORef<KVODictionaryList>::adopt(application_->dictionaryListForRequest(request, this));
+  KVODictionaryBase* holder = nullptr;
+  const QString licenseName = list->search(QStringLiteral("license_name"), &holder).asString();
+  if (!licenseName.isEmpty() && holder) holder->set(QStringLiteral("caption"), licenseName);
+
+  KVOUIDialog* dialog = KVOUIDialog::create(QStringLiteral("vesk_PrivacyPolicyDialog"),
+                                            list->search(QStringLiteral("locale")).asString(), nullptr);
+  if (!dialog) return KVOSTATUS_FAILED;
+  dialog->setWindowFlags(dialog->windowFlags() & ~Qt::WindowContextHelpButtonHint);
+  connect(dialog, &KVOUIDialog::respondClosed, this,
+          qOverload<KVOPipeFacilityInvocationContext*, int>(&KVOVeskQtBaseFacility::respondClosed));
+  KVOUIElement* element = application_->initUI(dialog->element(), session, request, this, list.get());
+  if (!element) {
+    dialog->element()->setClosing(true);
+    delete dialog;
+    return KVOSTATUS_FAILED;
+  }
+
+  element->setChildProperty(
+      QStringLiteral("productBranding"), "pixmap",
+      QPixmap(imageOrDefault(list.get(), QStringLiteral("product_branding_image_pathname"),
+                             QStringLiteral(":/images/product_branding.png"))));
+  element->setChildProperty(QStringLiteral("productBranding"), "scaledContents", true);
+  element->setChildProperty(QStringLiteral("heroImage"), "pixmap",
+                            QPixmap(imageOrDefault(list.get(), QStringLiteral("hero_image_pathname"),
+                                                   QStringLiteral(":/images/hero_image.png"))));
+  element->setChildProperty(QStringLiteral("heroImage"), "scaledContents", true);
+  if (auto* message = qobject_cast<KVOHyperlinkLabel*>(element->child(QStringLiteral("message")))) {
+    connect(message, &KVOHyperlinkLabel::checkInternetConnection, this,
+            &KVOVeskQtFacility::checkInternetConnection);
+    connect(message, &KVOHyperlinkLabel::internetNotConnected, this,
+            &KVOVeskQtFacility::internetInaccessible);
+  }
+  if (QWidget* agree = element->child(QStringLiteral("agreeCheckbox"))) agree->setFocus();
+  element->bringToFront();
+  return KVOSTATUS_DEFERRED;
+}
+
+void KVOVeskQtFacility::accept_clicked(KVOPipeFacilityInvocationContext* context) {
+  closeAndRespond(context, selectionYes);
+}
+
+void KVOVeskQtFacility::decline_clicked(KVOPipeFacilityInvocationContext* context) {
+  closeAndRespond(context, selectionNo);
+}
+
+void KVOVeskQtFacility::checkInternetConnection(bool& connected) {
+  using vesk::platform::Setting;
+  connected = isHostReachable(QString::fromStdString(vesk::platform::setting(Setting::KVO_PROBE_ADDRESS))) ||
+              isHostReachable(QString::fromStdString(vesk::platform::setting(Setting::KVO_PROBE_HOST)));
+}
+
+bool KVOVeskQtFacility::isHostReachable(const QString& host) const {
+  if (host.isEmpty()) return false;
+  const vesk::platform::PingResult result =
+      vesk::platform::ping(host.toStdString(), std::chrono::seconds(30));
+  return kvohost::pingShowsReply(QString::fromStdString(result.output));
+}
+
+void KVOVeskQtFacility::internetInaccessible(const QString& link) {
+  KVOUIElement* consent = KVOUIElement::elementFromChild(sender());
+  KVOPipeFacilityInvocationContext* context = consent ? consent->context() : nullptr;
+  KVODictionaryList* list = context ? context->dictionaryList() : nullptr;
+  if (!list) return;
+  const QString locale = list->search(QStringLiteral("locale")).asString();
+  kvohost::LocaleTranslatorScope translation(QStringLiteral("kvohost.qm"), locale);
+  const QTranslator* translator = translation.translator();
+
+  if (link == list->interpolateString(QStringLiteral("%{export_compliance_link}"), translator) ||
+      link == list->interpolateString(QStringLiteral("%{privacy_link}"), translator)) {
+    const QString page = list->interpolateString(QStringLiteral("%{local_policy_link}"), translator);
+    if (!kvohost::isSafePageName(page)) {
+      if (!page.isEmpty())
+        KVOBase::logError(QStringLiteral("privacy policy: refused page name \"%1\"").arg(page));
+      return;
+    }
+    const QString folder = QString::fromStdString(
+        VeskUtil::getVeskFileLocation(VeskUtil::kWebContent, TStr(locale.toUtf8().toStdString())).toUtf8());
+    if (folder.isEmpty()) return;
+    const QString path = folder + QStringLiteral("Webdepot") + QDir::separator() + page;
+    QDesktopServices::openUrl(QUrl(QUrl::fromLocalFile(path).toString()));
+    return;
+  }
+
+  KVOUIDialog* dialog =
+      KVOUIDialog::create(QStringLiteral("vesk_InternetConnectionReqDlg"), locale, context->widget());
+  if (!dialog) return;
+  dialog->setWindowFlags(dialog->windowFlags() & ~Qt::WindowContextHelpButtonHint);
+  dialog->setWindowModality(Qt::WindowModal);
+  KVOUIElement* element =
+      application_->initUI(dialog->element(), context->session(), context->request(), this, list);
+  if (!element) {
+    dialog->element()->setClosing(true);
+    delete dialog;
+    return;
+  }
+  // Nothing answers this dialog; closing it must not answer the consent request either.
+  element->setClosing(true);
+  dialog->setWindowTitle(QStringLiteral("%{icr_caption}"));
+  element->setChildProperty(QStringLiteral("icon"), "pixmap",
+                            QPixmap(iconNameFromString(QStringLiteral("icr_icon"), list)));
+  if (auto* text = qobject_cast<QLabel*>(element->child(QStringLiteral("conditionalText"))))
+    text->setText(list->interpolateString(QStringLiteral("%{icr_detail}"), translator)
+                      .arg(QStringLiteral("%{icr_policy_type_export_compliance}"),
+                           QStringLiteral("%{icr_policy_link_export_compliance}")));
+  if (auto* close = qobject_cast<KVOFlatButton*>(element->child(QStringLiteral("contentCloseFlatBtn")))) {
+    connect(close, &KVOFlatButton::mouseClicked, dialog, &KVOUIDialog::rootClosed);
+    connect(close, &KVOFlatButton::enterKeyClicked, dialog, &KVOUIDialog::rootClosed);
+    close->setToolTip(QStringLiteral("%{icr_close_tooltip}"));
+    const QString icon = iconNameFromString(QStringLiteral("icr_close_icon"), list);
+    if (!icon.isEmpty()) close->setIcon(QIcon(QPixmap(icon)));
+    close->setCursor(Qt::PointingHandCursor);
+    close->setFocus();
+  }
+  translation.removeLocaleTranslator();
+  element->interpolate(list);
+  dialog->adjustSize();
+  dialog->updateGeometry();
+  element->bringToFront();
+}

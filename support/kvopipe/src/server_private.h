@@ -1,0 +1,112 @@
+#pragma once
+// Internal: the server's connections, sessions and request queue.
+
+#include "exchange.h"
+
+#include <kvopipe/server.h>
+#include <platform/named_lock.h>
+
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QObject>
+#include <QPointer>
+
+#include <deque>
+#include <memory>
+#include <vector>
+
+class KVOPipeServerPrivate;
+
+/// The server's end of one named-pipe client.
+class NamedConnection : public QObject {
+  Q_OBJECT
+ public:
+  NamedConnection(KVOPipeServerPrivate* server, QLocalSocket* socket, long partnerPid);
+  ~NamedConnection() override;
+
+  void write(const QByteArray& frame);
+  void drop(const QString& why);
+  class ServerSession* session() const {
+    return session_.get();
+  }
+
+  void readFrames();
+
+ private:
+  void ended();
+
+  KVOPipeServerPrivate* server_;
+  QLocalSocket* socket_;  // child
+  QByteArray buffer_;
+  KVORef<class ServerSession> session_;
+  bool dropped_ = false;
+};
+
+/// A named-pipe client as its handlers see it.
+class ServerSession : public KVOPipeSession {
+ public:
+  ServerSession(KVOPipeConduit* conduit, NamedConnection* connection, long partnerPid)
+      : KVOPipeSession(conduit), connection_(connection), partnerPid_(partnerPid) {}
+  long partnerPID() const override { return partnerPid_; }
+  bool isConnected() const override { return connection_ != nullptr; }
+  void disconnected() { connection_ = nullptr; }
+
+ protected:
+  void deliverResponse(KVOPipePacket* request, KVOPipePacket* response) override;
+
+ private:
+  QPointer<NamedConnection> connection_;
+  long partnerPid_;
+};
+
+/// A client inside this process; its `send` works from any thread.
+class InternalSession : public KVOPipeSession {
+ public:
+  explicit InternalSession(KVOPipeConduit* conduit) : KVOPipeSession(conduit) {}
+  bool send(KVOPipePacket* request, KVOPipePacket* response, int timeoutMs = -1) override;
+  bool post(KVOPipePacket* request) override;
+  bool isConnected() const override;
+
+ protected:
+  void deliverResponse(KVOPipePacket* request, KVOPipePacket* response) override;
+};
+
+class KVOPipeNamedServerConduit : public KVOPipeNamedConduit {};
+
+class KVOPipeServerPrivate : public QObject {
+  Q_OBJECT
+ public:
+  KVOPipeServerPrivate();
+  ~KVOPipeServerPrivate() override;
+
+  bool listen(const QString& prefix, long connectionLimit);
+  void poll();
+  /// Queues a request; false when its client has too many waiting already.
+  bool enqueue(ServerSession* session, KVOPipePacket* request);
+  void forget(ServerSession* session);
+  /// Runs the handler of one request now, on the server's thread.
+  void dispatch(KVOPipeSession* session, KVOPipePacket* request);
+  void watch(const std::shared_ptr<kvopipe::Exchange>& exchange);
+
+  bool terminated = false;
+  QString socketPath;
+  QString error;
+  std::unique_ptr<QLocalServer> localServer;
+  std::unique_ptr<KVOPipeNamedServerConduit> namedConduit;
+  KVOPipeInternalConduit internalConduit;
+
+ private:
+  void acceptClients();
+  struct Pending {
+    KVORef<KVOPipeSession> session;
+    KVORef<KVOPipePacket> request;
+  };
+  std::deque<Pending> queue_;
+  std::vector<std::weak_ptr<kvopipe::Exchange>> exchanges_;
+  std::unique_ptr<vesk::platform::NamedLock> lock_;
+  long connectionLimit_ = -1;
+  int connections_ = 0;
+  int dispatchDepth_ = 0;
+  bool pollScheduled_ = false;
+  friend class NamedConnection;
+};

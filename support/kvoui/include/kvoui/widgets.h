@@ -1,0 +1,91 @@
+#pragma once
+// The widgets the forms are made of, beside Qt's own.
+
+#include <kvoui/kvoui_export.h>
+
+#include <QCommandLinkButton>
+#include <QLabel>
+#include <QPixmap>
+#include <QPushButton>
+
+/// A command link whose headline is the property `title`.
+class KVOUI_EXPORT KVOCommandLinkButton : public QCommandLinkButton {
+  Q_OBJECT
+  Q_PROPERTY(QString title READ title WRITE setTitle)
+ public:
+  explicit KVOCommandLinkButton(QWidget* parent = nullptr);
+  QString title() const { return text(); }
+  void setTitle(const QString& title) { setText(title); }
+  QSize sizeHint() const override;
+  int heightForWidth(int width) const override;
+};
+
+/// A button that switches between an on and an off state, each with its own
+/// text and image; it emits `on` or `off` when its state changes.
+class KVOUI_EXPORT KVOToggleButton : public QPushButton {
+  Q_OBJECT
+  Q_PROPERTY(QString offText READ offText WRITE setOffText)
+  Q_PROPERTY(QString onText READ onText WRITE setOnText)
+  Q_PROPERTY(QPixmap offImage READ offImage WRITE setOffImage)
+  Q_PROPERTY(QPixmap onImage READ onImage WRITE setOnImage)
+  Q_PROPERTY(bool isOn READ isOn WRITE setOn)
+ public:
+  explicit KVOToggleButton(QWidget* parent = nullptr);
+  QString offText() const { return offText_; }
+  void setOffText(const QString& text);
+  QString onText() const { return onText_; }
+  void setOnText(const QString& text);
+  QPixmap offImage() const { return offImage_; }
+  void setOffImage(const QPixmap& image);
+  QPixmap onImage() const { return onImage_; }
+  void setOnImage(const QPixmap& image);
+  bool isOn() const { return on_; }
+  void setOn(bool on);
+
+ signals:
+  void on();
+  void off();
+
+ private:
+  void refresh();
+  QString offText_, onText_;
+  QPixmap offImage_, onImage_;
+  bool on_ = true;
+};
+
+/// A rich-text label whose links ask first whether the internet is
+/// reachable: it emits `checkInternetConnection`, opens the link when a slot
+/// set the flag, and emits `internetNotConnected` with the link otherwise.
+class KVOUI_EXPORT KVOHyperlinkLabel : public QLabel {
+  Q_OBJECT
+ public:
+  explicit KVOHyperlinkLabel(QWidget* parent = nullptr);
+
+ signals:
+  void checkInternetConnection(bool& connected);
+  void internetNotConnected(const QString& link);
+
+ private:
+  void follow(const QString& link);
+};
+
+/// The light push button of the forms.
+class KVOUI_EXPORT KVOLightStdButton : public QPushButton {
+  Q_OBJECT
+ public:
+  explicit KVOLightStdButton(QWidget* parent = nullptr);
+};
+
+/// A flat icon button that reports clicks and the Enter key apart.
+class KVOUI_EXPORT KVOFlatButton : public QPushButton {
+  Q_OBJECT
+ public:
+  explicit KVOFlatButton(QWidget* parent = nullptr);
+
+ signals:
+  void mouseClicked();
+  void enterKeyClicked();
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+};

@@ -1,0 +1,84 @@
+#include "loader.h"
+
+#include <kvobase/translator_cache.h>
+#include <kvoui/element.h>
+#include <kvoui/widgets.h>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTranslator>
+#include <QUiLoader>
+#include <QVBoxLayout>
+
+namespace kvoui {
+namespace {
+
+class Loader : public QUiLoader {
+ public:
+  QWidget* createWidget(const QString& className, QWidget* parent, const QString& name) override {
+    QWidget* widget = nullptr;
+    if (className == QLatin1String("KVOCommandLinkButton"))
+      widget = new KVOCommandLinkButton(parent);
+    else if (className == QLatin1String("KVOToggleButton"))
+      widget = new KVOToggleButton(parent);
+    else if (className == QLatin1String("KVOHyperlinkLabel"))
+      widget = new KVOHyperlinkLabel(parent);
+    else if (className == QLatin1String("KVOLightStdButton"))
+      widget = new KVOLightStdButton(parent);
+    else if (className == QLatin1String("KVOFlatButton"))
+      widget = new KVOFlatButton(parent);
+    else
+      return QUiLoader::createWidget(className, parent, name);
+    widget->setObjectName(name);
+    return widget;
+  }
+};
+
+/// Installs a translator for the duration of a form's loading, which
+/// translates the form's texts.
+class ScopedTranslator {
+ public:
+  explicit ScopedTranslator(QTranslator* translator) : translator_(translator) {
+    if (translator_) QCoreApplication::installTranslator(translator_);
+  }
+  ~ScopedTranslator() {
+    if (translator_) QCoreApplication::removeTranslator(translator_);
+  }
+
+ private:
+  QTranslator* translator_;
+};
+
+}  // namespace
+
+bool isFormName(const QString& name) {
+  static const QRegularExpression pattern(QStringLiteral("^[A-Za-z0-9_]{1,64}$"));
+  return pattern.match(name).hasMatch();
+}
+
+QWidget* loadForm(const QString& name, const QString& locale, QWidget* parent) {
+  if (!isFormName(name)) return nullptr;
+  QFile file(QStringLiteral(":/forms/%1.ui").arg(name));
+  if (!file.open(QIODevice::ReadOnly)) return nullptr;
+  ScopedTranslator translation(
+      KVOTranslatorCache::translatorForLocale(KVOUIElement::translationCatalog(), locale));
+  Loader loader;
+  QWidget* form = loader.load(&file, parent);
+  if (!form) KVOBase::logError(QStringLiteral("kvoui: form %1: %2").arg(name, loader.errorString()));
+  return form;
+}
+
+void embedForm(QWidget* window, QWidget* form) {
+  auto* layout = new QVBoxLayout(window);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  layout->addWidget(form);
+  window->setWindowTitle(form->windowTitle());
+  window->setMinimumSize(form->minimumSize());
+  window->setMaximumSize(form->maximumSize());
+  if (!form->windowIcon().isNull()) window->setWindowIcon(form->windowIcon());
+  window->resize(form->size().expandedTo(form->minimumSizeHint()));
+}
+
+}  // namespace kvoui

@@ -1,0 +1,20 @@
+#pragma once
+// Internal: reading an embedded form file.
+
+#include <QString>
+
+class QWidget;
+
+namespace kvoui {
+
+/// True for a form name the library may open: 1 to 64 letters, digits or "_".
+bool isFormName(const QString& name);
+
+/// Builds the embedded form ":/forms/<name>.ui" as a child of `parent`, its
+/// texts translated for `locale`; null when there is no such form.
+QWidget* loadForm(const QString& name, const QString& locale, QWidget* parent);
+
+/// Puts `form` into `window` so that it fills it, taking over its title and size limits.
+void embedForm(QWidget* window, QWidget* form);
+
+}  // namespace kvoui
