@@ -30,6 +30,7 @@ std::atomic<bool> gSignalTermination{false};
 /// never reach a server that is going.
 std::mutex gServerMutex;
 KVOPipeServer* gCurrentServer = nullptr;
+std::vector<KVOPipeServer*> gServers;  // the living servers, oldest first
 
 }  // namespace
 
@@ -310,6 +311,7 @@ void KVOPipeServerPrivate::watch(const std::shared_ptr<kvopipe::Exchange>& excha
 
 KVOPipeServer::KVOPipeServer() : d(std::make_unique<KVOPipeServerPrivate>()) {
   std::lock_guard<std::mutex> guard(gServerMutex);
+  gServers.push_back(this);
   gCurrentServer = this;
 }
 
@@ -323,7 +325,8 @@ KVOPipeServer::KVOPipeServer(const QString& prefix, long connectionLimit) : KVOP
 KVOPipeServer::~KVOPipeServer() {
   {
     std::lock_guard<std::mutex> guard(gServerMutex);
-    if (gCurrentServer == this) gCurrentServer = nullptr;
+    gServers.erase(std::remove(gServers.begin(), gServers.end(), this), gServers.end());
+    gCurrentServer = gServers.empty() ? nullptr : gServers.back();
   }
   d.reset();
 }
@@ -332,6 +335,7 @@ void KVOPipeServer::poll() { d->poll(); }
 bool KVOPipeServer::hasTerminated() const { return d->terminated || gSignalTermination.load(); }
 void KVOPipeServer::terminate() { d->terminated = true; }
 void KVOPipeServer::terminateFromSignal() { gSignalTermination.store(true); }
+int KVOPipeServer::clientCount() const { return d->clientCount(); }
 bool KVOPipeServer::isListening() const { return d->localServer && d->localServer->isListening(); }
 QString KVOPipeServer::socketPath() const { return d->socketPath; }
 QString KVOPipeServer::errorString() const { return d->error; }

@@ -87,6 +87,7 @@ class KVOPipeServerPrivate : public QObject {
   /// Runs the handler of one request now, on the server's thread.
   void dispatch(KVOPipeSession* session, KVOPipePacket* request);
   void watch(const std::shared_ptr<kvopipe::Exchange>& exchange);
+  int clientCount() const { return connections_; }
 
   bool terminated = false;
   QString socketPath;

@@ -38,6 +38,8 @@ class KVOPIPE_EXPORT KVOPipeServer {
   static void terminateFromSignal();
 
   bool isListening() const;
+  /// Named-pipe clients connected now.
+  int clientCount() const;
   QString socketPath() const;
   QString errorString() const;
 
