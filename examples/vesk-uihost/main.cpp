@@ -26,7 +26,6 @@ int main(int argc, char** argv) {
   std::signal(SIGINT, endServing);
   std::signal(SIGTERM, endServing);
   KVOQtApplication app(argc, argv, true);
-  app.setQuitOnLastWindowClosed(false);  // closing the last dialog must not end the host
   if (!app.server()->isListening()) {
     std::fprintf(stderr, "vesk-uihost: %s\n", app.server()->errorString().toLocal8Bit().constData());
     return 1;

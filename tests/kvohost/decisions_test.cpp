@@ -11,22 +11,42 @@ TEST(Selections, NumbersAndExactNamesOnly) {
   const struct {
     const char* text;
     long code;
-  } cases[] = {{"selectionNone", 0}, {"selectionOK", 1},     {"selectionClose", 2}, {"selectionYes", 3},
-               {"selectionNo", 4},   {"selectionNotShown", 5}, {"7", 7},            {"-3", -3},
-               {"4", 4},             {"selectionyes", -1},   {"SELECTIONOK", -1},   {"", -1},
+  } cases[] = {{"selectionNone", 0},
+               {"selectionOK", 1},
+               {"selectionClose", 2},
+               {"selectionYes", 3},
+               {"selectionNo", 4},
+               {"selectionNotShown", 5},
+               {"7", 7},
+               {"-3", -3},
+               {"4", 4},
+               {"selectionyes", -1},
+               {"SELECTIONOK", -1},
+               {"", -1},
                {"selectionMaybe", -1}};
-  for (const auto& c : cases) EXPECT_EQ(kvohost::selectionFromString(QString::fromLatin1(c.text)), c.code) << c.text;
+  for (const auto& c : cases)
+    EXPECT_EQ(kvohost::selectionFromString(QString::fromLatin1(c.text)), c.code) << c.text;
 }
 
 TEST(Icons, NumbersNameImagesAndReservedOnesNone) {
   const struct {
     const char* value;
     const char* path;
-  } cases[] = {{"1", ":/images/erroricon.png"},      {"2", ":/images/warningIcon.png"},
-               {"3", ":/images/informationIcon.png"}, {"4", ":/images/questionIcon.png"},
-               {"9", ":/images/erroricon2.png"},     {"10", ":/images/flat_closebtn.png"},
-               {"0", ""},  {"5", ""},  {"16", ""},  {"17", ""},  {"-1", ""},  {"erroricon", ""},  {"", ""}};
-  for (const auto& c : cases) EXPECT_EQ(kvohost::iconPathForValue(QString::fromLatin1(c.value)), c.path) << c.value;
+  } cases[] = {{"1", ":/images/erroricon.png"},
+               {"2", ":/images/warningIcon.png"},
+               {"3", ":/images/informationIcon.png"},
+               {"4", ":/images/questionIcon.png"},
+               {"9", ":/images/erroricon2.png"},
+               {"10", ":/images/flat_closebtn.png"},
+               {"0", ""},
+               {"5", ""},
+               {"16", ""},
+               {"17", ""},
+               {"-1", ""},
+               {"erroricon", ""},
+               {"", ""}};
+  for (const auto& c : cases)
+    EXPECT_EQ(kvohost::iconPathForValue(QString::fromLatin1(c.value)), c.path) << c.value;
   EXPECT_TRUE(kvohost::iconNameForIndex(17).isNull());
   EXPECT_FALSE(kvohost::iconNameForIndex(5).isNull());
 }
@@ -41,7 +61,8 @@ TEST(RequestPaths, SettingsNamesAndPageNamesStayInTheirFolder) {
 
   for (const char* good : {"PrivacyPolicy.html", "policy-de.htm"})
     EXPECT_TRUE(kvohost::isSafePageName(QString::fromLatin1(good))) << good;
-  for (const char* bad : {"", "../secret.html", "/etc/passwd", "sub/page.html", ".hidden.html", "page.sh", ".."})
+  for (const char* bad :
+       {"", "../secret.html", "/etc/passwd", "sub/page.html", ".hidden.html", "page.sh", ".."})
     EXPECT_FALSE(kvohost::isSafePageName(QString::fromLatin1(bad))) << bad;
 }
 
@@ -65,8 +86,10 @@ TEST(PipePrefix, CommandLineThenEnvironmentThenProgram) {
 }
 
 TEST(Ping, OnlyAnEchoReplyCountsAsReachable) {
-  EXPECT_TRUE(kvohost::pingShowsReply(QStringLiteral("64 bytes from 127.0.0.1: icmp_seq=1 ttl=64 time=0.03 ms")));
-  EXPECT_FALSE(kvohost::pingShowsReply(QStringLiteral("From 198.18.0.1 icmp_seq=1 Destination Host Unreachable")));
+  EXPECT_TRUE(
+      kvohost::pingShowsReply(QStringLiteral("64 bytes from 127.0.0.1: icmp_seq=1 ttl=64 time=0.03 ms")));
+  EXPECT_FALSE(
+      kvohost::pingShowsReply(QStringLiteral("From 198.18.0.1 icmp_seq=1 Destination Host Unreachable")));
   EXPECT_FALSE(kvohost::pingShowsReply(QString()));
 }
 
@@ -76,7 +99,10 @@ TEST(TStr, ShiftAndUtf16) {
   EXPECT_EQ(TStr(" lead").shift(" ").toUtf8(), "");
   EXPECT_EQ(TStr("Grüße €").toUtf16LE(), u"Grüße €");
   EXPECT_EQ(TStr("\xF0\x9F\x98\x80").toUtf16LE(), u"\U0001F600");
-  EXPECT_EQ(TStr("a\xFF" "b").toUtf16LE(), u"a\uFFFDb");
+  EXPECT_EQ(TStr("a\xFF"
+                 "b")
+                .toUtf16LE(),
+            u"a\uFFFDb");
 }
 
 }  // namespace

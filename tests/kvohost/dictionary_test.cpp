@@ -57,8 +57,8 @@ TEST(Interpolation, FillsNestedPlaceholdersAndEmptiesUnknownOnes) {
   const struct {
     const char* text;
     const char* expected;
-  } cases[] = {{"%{settings_path}", "global"}, {"in %{days} days", "in 3 days"}, {"%{unknown}!", "!"},
-               {"no placeholder", "no placeholder"}, {"open %{ end", "open %{ end"}, {"%{}", ""}};
+  } cases[] = {{"%{settings_path}", "global"},       {"in %{days} days", "in 3 days"}, {"%{unknown}!", "!"},
+               {"no placeholder", "no placeholder"}, {"open %{ end", "open %{ end"},   {"%{}", ""}};
   for (const auto& c : cases)
     EXPECT_EQ(list->interpolateString(QString::fromUtf8(c.text)), QString::fromUtf8(c.expected)) << c.text;
 }
@@ -72,7 +72,8 @@ TEST(Interpolation, SelfReferenceAndBlowUpAreBounded) {
   auto list = make(new KVODictionaryList);
   list->append(values.get());
 
-  EXPECT_EQ(list->interpolateString("%{self}"), QString(KVODictionaryList::kMaxPlaceholderDepth, QLatin1Char('x')));
+  EXPECT_EQ(list->interpolateString("%{self}"),
+            QString(KVODictionaryList::kMaxPlaceholderDepth, QLatin1Char('x')));
   const QString huge = list->interpolateString("%{a}");
   EXPECT_LE(huge.size(), KVODictionaryList::kMaxInterpolatedLength);
   EXPECT_FALSE(huge.contains("%{"));

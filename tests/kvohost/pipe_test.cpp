@@ -139,10 +139,14 @@ TEST_F(Pipe, EveryRequestGetsAnAnswerAndOnlyHandlersAreCallable) {
   const struct {
     const char* code;
     long rscd;  // -1: the handler's own answer without "RSCD"
-  } cases[] = {{"t.Echo", -1},           {"t.Fail", KVOPipeResultHandlerFailed},
-               {"nope.Echo", KVOPipeResultUnknownFacility}, {"t.Missing", KVOPipeResultUnknownMethod},
-               {"t.deleteEverything", KVOPipeResultUnknownMethod}, {"t.notASlot", KVOPipeResultUnknownMethod},
-               {"t.deleteLater", KVOPipeResultUnknownMethod}, {"t.Echo(KVOPipeSession*)", KVOPipeResultUnknownMethod}};
+  } cases[] = {{"t.Echo", -1},
+               {"t.Fail", KVOPipeResultHandlerFailed},
+               {"nope.Echo", KVOPipeResultUnknownFacility},
+               {"t.Missing", KVOPipeResultUnknownMethod},
+               {"t.deleteEverything", KVOPipeResultUnknownMethod},
+               {"t.notASlot", KVOPipeResultUnknownMethod},
+               {"t.deleteLater", KVOPipeResultUnknownMethod},
+               {"t.Echo(KVOPipeSession*)", KVOPipeResultUnknownMethod}};
   for (const auto& c : cases) {
     const Reply reply = request(QString::fromLatin1(c.code), {{QStringLiteral("x"), QStringLiteral("1")}});
     ASSERT_TRUE(reply.ok) << c.code << ": " << reply.error.toStdString();
@@ -156,7 +160,8 @@ TEST_F(Pipe, EveryRequestGetsAnAnswerAndOnlyHandlersAreCallable) {
   }
   EXPECT_FALSE(facility.voidSlotRan);
   const Reply index = request(QStringLiteral("t.index"));
-  EXPECT_EQ(index.attributes.value("methods").toString().split(',').size(), 6);  // _default, index and four handlers
+  EXPECT_EQ(index.attributes.value("methods").toString().split(',').size(),
+            6);  // _default, index and four handlers
 }
 
 TEST_F(Pipe, DeferredAnswerArrivesOnceAndTheSessionGoesOn) {
@@ -215,7 +220,8 @@ class RawClient {
   bool connected() { return socket_.waitForConnected(5000); }
   void send(const QByteArray& bytes) {
     socket_.write(bytes);
-    while (socket_.bytesToWrite() > 0 && socket_.waitForBytesWritten(5000)) {}
+    while (socket_.bytesToWrite() > 0 && socket_.waitForBytesWritten(5000)) {
+    }
   }
   /// True once the server has closed the connection.
   bool closedByServer() {
@@ -282,7 +288,8 @@ TEST_F(Pipe, AClientThatDoesNotReadBlocksNobodyAndIsDropped) {
   std::thread greedy([&] {
     RawClient client(server->socketPath(), false);
     if (!client.connected()) return;
-    for (int i = 0; i < 40; ++i) client.send(frameBytes(QStringLiteral("t.Echo"), {{QStringLiteral("b"), big}}, i));
+    for (int i = 0; i < 40; ++i)
+      client.send(frameBytes(QStringLiteral("t.Echo"), {{QStringLiteral("b"), big}}, i));
     sent = true;
     while (!stop) std::this_thread::sleep_for(std::chrono::milliseconds(10));  // never reads
   });

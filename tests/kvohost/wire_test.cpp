@@ -25,8 +25,8 @@ Frame sample() {
 Decoded decode(const QByteArray& bytes, Frame* out = nullptr, std::size_t* used = nullptr) {
   Frame frame;
   std::size_t consumed = 0;
-  const Decoded result = kvopipe::wire::decodeFrame(bytes.constData(), static_cast<std::size_t>(bytes.size()),
-                                                    frame, consumed);
+  const Decoded result =
+      kvopipe::wire::decodeFrame(bytes.constData(), static_cast<std::size_t>(bytes.size()), frame, consumed);
   if (out) *out = frame;
   if (used) *used = consumed;
   return result;
@@ -73,8 +73,10 @@ TEST(Wire, MalformedFramesAreRefused) {
       {"unknown kind", patched(5, 7)},
       {"reserved bytes", patched(6, 1)},
       {"oversized body", withLength(kvopipe::wire::kMaxBodySize + 1)},
-      {"fields longer than the body", withLength(static_cast<quint32>(good.size() - 16 - 1)).left(good.size() - 1)},
-      {"bytes after the fields", withLength(static_cast<quint32>(good.size() - 16 + 1)) + QByteArray(1, '\0')},
+      {"fields longer than the body",
+       withLength(static_cast<quint32>(good.size() - 16 - 1)).left(good.size() - 1)},
+      {"bytes after the fields",
+       withLength(static_cast<quint32>(good.size() - 16 + 1)) + QByteArray(1, '\0')},
       {"invalid UTF-8", QByteArray(good).replace("vesk", "v\xC3\x28k")},
   };
   for (const auto& c : cases) EXPECT_EQ(decode(c.bytes), Decoded::Invalid) << c.what;

@@ -105,6 +105,8 @@ KVOQtApplication::KVOQtApplication(int& argc, char** argv, bool namedPipe)
   vesk::qtls::configureDefaultSsl();
   connect(&pollTimer_, &QTimer::timeout, this, &KVOQtApplication::process);
   pollTimer_.start(21);
+  // The host serves until its pipe server ends, not until its last dialog closes.
+  setQuitOnLastWindowClosed(false);
   KVOTranslatorCache::retain();
 }
 

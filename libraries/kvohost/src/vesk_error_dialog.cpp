@@ -57,7 +57,12 @@ KVOSTATUS KVOVeskQtFacility::ErrorDialog(KVOPipeSession* session, KVOPipePacket*
   for (long i = qMin(shown, 3L); i >= 1; --i) {
     const QString name = QStringLiteral("button%1").arg(i);
     element->setChildProperty(name, "icon", QIcon(QPixmap(QStringLiteral(":/images/greenpointer.png"))));
-    element->enableChildIf(name, QStringLiteral("enable_") + name, values);
+    // The choice base dictionary names no enable_ switches: a switch that is
+    // absent leaves its button usable; one that is present must say "True".
+    if (values->search(QStringLiteral("enable_") + name).isFound())
+      element->enableChildIf(name, QStringLiteral("enable_") + name, values);
+    else if (QWidget* button = element->child(name))
+      button->setEnabled(true);
   }
 
   const bool withDetail =

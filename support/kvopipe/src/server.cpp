@@ -46,7 +46,6 @@ NamedConnection::NamedConnection(KVOPipeServerPrivate* server, QLocalSocket* soc
 
 NamedConnection::~NamedConnection() {
   session_->disconnected();
-  server_->forget(session_.get());
   --server_->connections_;
 }
 
@@ -70,8 +69,9 @@ void NamedConnection::drop(const QString& why) {
 void NamedConnection::ended() {
   if (dropped_) return;
   dropped_ = true;
+  // Requests it sent before going are still served: a client that posts and
+  // leaves has asked for them all the same. Their answers go nowhere.
   session_->disconnected();
-  server_->forget(session_.get());
   deleteLater();
 }
 

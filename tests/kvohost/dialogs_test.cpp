@@ -1,0 +1,380 @@
+// Every dialog requested from a second process and answered by real clicks
+// and keys, on a display of its own.
+#include "host_fixture.h"
+
+#include <kvobase/dictionary.h>
+#include <kvopipe/kvopipe.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QLabel>
+#include <QMovie>
+#include <QPointer>
+#include <QSettings>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+namespace {
+using kvotest::click;
+using kvotest::Host;
+using kvotest::press;
+using kvotest::Request;
+using kvotest::screenshot;
+using kvotest::spinUntil;
+using kvotest::waitForWindow;
+
+const QString kLongTitle = QStringLiteral(
+    "The project could not be saved because the folder it lives in is no longer reachable over the network");
+const QString kLongDetail = QStringLiteral(
+    "Check that the network drive is connected and that you may still write to it, then save the project "
+    "again. "
+    "Your changes are kept in memory until you close the program, so nothing is lost yet.");
+
+class Dialogs : public ::testing::Test {
+ protected:
+  void SetUp() override { Host::get(); }
+  void TearDown() override {
+    // No window of one test stays for the next.
+    for (QWidget* widget : QApplication::topLevelWidgets())
+      if (widget->isVisible()) widget->close();
+    spinUntil([] { return false; }, 50);
+  }
+};
+
+bool shown(QWidget* window, const char* child) {
+  QWidget* widget = window->findChild<QWidget*>(QString::fromLatin1(child));
+  return widget && widget->isVisible();
+}
+
+TEST_F(Dialogs, ErrorAndChoiceDialogsAnswerTheButtonPressed) {
+  const struct {
+    const char* what;
+    QStringList attributes;
+    const char* press;  // a child to click, or keys after "key:"
+    const char* selected;
+  } cases[] = {
+      {"close button",
+       {"selector=ErrorDialogBase", "title=Disk full", "detail=The disk is full.", "caption=Vesk"},
+       "close",
+       "2"},
+      {"close result by name",
+       {"selector=ErrorDialogBase", "title=Saved", "close_result=selectionOK"},
+       "close",
+       "1"},
+      {"close result that names nothing",
+       {"selector=ErrorDialogBase", "title=X", "close_result=maybe"},
+       "close",
+       "2"},
+      {"second choice by number",
+       {"selector=ChoiceDialogBase", "title=Keep the changes?", "button1_title=Save", "button2_title=Discard",
+        "button2_result=4"},
+       "button2",
+       "4"},
+      {"first choice without a result",
+       {"selector=ChoiceDialogBase", "button1_title=Save", "button2_title=No"},
+       "button1",
+       "0"},
+      {"Escape closes", {"selector=ErrorDialogBase", "title=Esc"}, "key:Escape", "2"},
+      {"keyboard only: Tab to the second choice, Space",
+       {"selector=ChoiceDialogBase", "button1_title=One", "button2_title=Two", "button2_result=selectionYes"},
+       "key:Tab space",
+       "3"},
+  };
+  for (const auto& c : cases) {
+    Request request(QStringLiteral("vesk.ErrorDialog"), c.attributes);
+    QWidget* window = waitForWindow(QStringLiteral("vesk_ErrorDialog"));
+    ASSERT_NE(window, nullptr) << c.what;
+    const QString action = QString::fromLatin1(c.press);
+    if (action.startsWith(QLatin1String("key:")))
+      press(window, action.mid(4));
+    else
+      click(window, action);
+    ASSERT_EQ(request.finish(), 0) << c.what;
+    EXPECT_EQ(request.reply().value("selected_button"), c.selected) << c.what;
+    EXPECT_EQ(request.reply().value("RSCD"), "0") << c.what;
+  }
+}
+
+TEST_F(Dialogs, ErrorDialogShowsWhatItsSwitchesSay) {
+  Request request(QStringLiteral("vesk.ErrorDialog"),
+                  {"selector=ChoiceDialogBase", "title=" + kLongTitle, "detail=" + kLongDetail,
+                   "button1_title=Save the project somewhere else",
+                   "button1_description=Choose a folder on this computer and keep working there",
+                   "button2_title=Try again", "enable_description=True", "enable_toggle=True",
+                   "enable_button2=False", "caption=Quillmark"});
+  QWidget* window = waitForWindow(QStringLiteral("vesk_ErrorDialog"));
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(window->windowTitle(), "Quillmark");
+  EXPECT_TRUE(shown(window, "button1"));
+  EXPECT_TRUE(shown(window, "button2"));
+  EXPECT_FALSE(shown(window, "button3"));
+  EXPECT_FALSE(window->findChild<QWidget*>("button2")->isEnabled());
+  EXPECT_TRUE(shown(window, "detail"));
+  EXPECT_TRUE(shown(window, "toggle"));
+  screenshot(window, "error-dialog-choices");
+  click(window, "toggle");  // hides the detail
+  EXPECT_FALSE(shown(window, "detail"));
+  click(window, "toggle");
+  EXPECT_TRUE(shown(window, "detail"));
+  click(window, "button1");
+  ASSERT_EQ(request.finish(), 0);
+  EXPECT_EQ(request.reply().value("selected_button"), "0");
+
+  // Without close button and toggle the row goes; only a choice or the window's close answers.
+  Request bare(QStringLiteral("vesk.ErrorDialog"),
+               {"selector=ErrorDialogBase", "title=No row", "enable_close=False", "enable_toggle=False"});
+  window = waitForWindow(QStringLiteral("vesk_ErrorDialog"));
+  ASSERT_NE(window, nullptr);
+  EXPECT_FALSE(shown(window, "buttonWidget"));
+  EXPECT_FALSE(shown(window, "button1"));
+  EXPECT_FALSE(window->findChild<QLabel*>("icon")->pixmap(Qt::ReturnByValue).isNull());
+  window->close();
+  ASSERT_EQ(bare.finish(), 0);
+  EXPECT_EQ(bare.reply().value("selected_button"), "2");
+}
+
+TEST_F(Dialogs, GermanFormsWithLongTexts) {
+  Request error(
+      QStringLiteral("vesk.ErrorDialog"),
+      {"selector=ErrorDialogBase", "locale=de_DE", "caption=Quillmark",
+       QString::fromUtf8("title=Das Projekt konnte nicht gespeichert werden, weil der Ordner über das "
+                         "Netzwerk nicht mehr erreichbar ist"),
+       QString::fromUtf8("detail=Prüfen Sie, ob das Netzlaufwerk verbunden ist und Sie noch darauf "
+                         "schreiben dürfen, und speichern Sie dann erneut."),
+       "enable_toggle=True"});
+  QWidget* window = waitForWindow(QStringLiteral("vesk_ErrorDialog"));
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(window->findChild<QAbstractButton*>("close")->text(), QString::fromUtf8("Schließen"));
+  EXPECT_EQ(window->findChild<QAbstractButton*>("toggle")->text(), "Details ausblenden");
+  screenshot(window, "error-dialog-de");
+  press(window, "Tab Return");  // from the toggle to the close button
+  ASSERT_EQ(error.finish(), 0);
+  EXPECT_EQ(error.reply().value("selected_button"), "2");
+
+  Request box(QStringLiteral("kvo.MessageBox"), {"locale=de_DE", "title=" + kLongDetail});
+  window = waitForWindow(QStringLiteral("kvo_MessageBox"));
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(window->windowTitle(), "Quillmark-Konsole");
+  screenshot(window, "message-box-de");
+  press(window, "Return");
+  ASSERT_EQ(box.finish(), 0);
+}
+
+TEST_F(Dialogs, MessageBoxAnswersTheButtonAndItsIndex) {
+  Request plain(QStringLiteral("kvo.MessageBox"), {"title=Only a title"});
+  QWidget* window = waitForWindow(QStringLiteral("kvo_MessageBox"));
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(window->windowTitle(), "Quillmark Console");
+  EXPECT_TRUE(shown(window, "button0"));
+  for (const char* hidden : {"button1_widget", "button2_widget", "button3_widget"})
+    EXPECT_FALSE(shown(window, hidden));
+  screenshot(window, "message-box");
+  press(window, "Return");
+  ASSERT_EQ(plain.finish(), 0);
+  EXPECT_EQ(plain.reply().value("selected_button"), "1");
+  EXPECT_EQ(plain.reply().value("button_index"), "0");
+
+  Request three(QStringLiteral("kvo.MessageBox"),
+                {"title=Replace the file?", "button_0=Replace", "button_2=Keep both",
+                 "button_2_result=selectionNo", "focus_button_index=2", "icon=4"});
+  window = waitForWindow(QStringLiteral("kvo_MessageBox"));
+  ASSERT_NE(window, nullptr);
+  EXPECT_FALSE(shown(window, "button1_widget"));
+  EXPECT_TRUE(shown(window, "button2_widget"));
+  EXPECT_TRUE(window->findChild<QWidget*>("button2")->hasFocus());
+  press(window, "space");
+  ASSERT_EQ(three.finish(), 0);
+  EXPECT_EQ(three.reply().value("selected_button"), "4");
+  EXPECT_EQ(three.reply().value("button_index"), "2");
+
+  Request closed(QStringLiteral("kvo.MessageBox"), {"title=Close me"});
+  window = waitForWindow(QStringLiteral("kvo_MessageBox"));
+  ASSERT_NE(window, nullptr);
+  window->close();
+  ASSERT_EQ(closed.finish(), 0);
+  EXPECT_EQ(closed.reply().value("selected_button"), "2");
+  EXPECT_FALSE(closed.reply().contains("button_index"));
+}
+
+TEST_F(Dialogs, OptionalMessageRemembersDoNotShowPerContext) {
+  const QStringList attributes{"enable_do_not_show=True", "title=Tip", "detail=You can drag files here.",
+                               "show_context=drag-tip"};
+  Request first(QStringLiteral("vesk.OptionalMessageDialog"), attributes);
+  QWidget* window = waitForWindow(QStringLiteral("vesk_OptionalMessageDialog"));
+  ASSERT_NE(window, nullptr);
+  screenshot(window, "optional-message");
+  click(window, "do_not_show");
+  EXPECT_TRUE(window->findChild<QCheckBox*>("do_not_show")->isChecked());
+  click(window, "OK");
+  ASSERT_EQ(first.finish(), 0);
+  EXPECT_EQ(first.reply().value("selected_button"), "1");
+  EXPECT_TRUE(
+      QSettings(QSettings::NativeFormat, QSettings::UserScope, "Tarnwick", "KVO").value("drag-tip").toBool());
+
+  Request again(QStringLiteral("vesk.OptionalMessageDialog"), attributes);
+  ASSERT_EQ(again.finish(), 0);
+  EXPECT_EQ(again.reply().value("selected_button"), "5");
+  EXPECT_EQ(kvotest::visibleWindows("vesk_OptionalMessageDialog"), 0);
+
+  // Another context has its own flag; a set flag without enable_do_not_show still shows.
+  for (const QStringList& shownAttributes :
+       {QStringList{"enable_do_not_show=True", "show_context=other", "title=Other"},
+        QStringList{"show_context=drag-tip", "title=Not suppressible"}}) {
+    Request request(QStringLiteral("vesk.OptionalMessageDialog"), shownAttributes);
+    window = waitForWindow(QStringLiteral("vesk_OptionalMessageDialog"));
+    ASSERT_NE(window, nullptr);
+    press(window, "Escape");
+    ASSERT_EQ(request.finish(), 0);
+    EXPECT_EQ(request.reply().value("selected_button"), "2");
+  }
+
+  // A settings location from the request that leaves the settings folder is not used.
+  Request evil(QStringLiteral("vesk.OptionalMessageDialog"),
+               {"enable_do_not_show=True", "settings_org=..", "settings_app=../../escaped", "title=Evil"});
+  window = waitForWindow(QStringLiteral("vesk_OptionalMessageDialog"));
+  ASSERT_NE(window, nullptr);
+  click(window, "do_not_show");
+  click(window, "OK");
+  ASSERT_EQ(evil.finish(), 0);
+  EXPECT_FALSE(QFile::exists(QDir::home().filePath("escaped.conf")));
+  EXPECT_FALSE(QFile::exists(QDir::home().filePath(".config/../escaped.conf")));
+}
+
+TEST_F(Dialogs, OneWaitWindowThatKeepsItsAnimationWhenReopened) {
+  Request opener(QStringLiteral("vesk.PleaseWaitDialog"), {"waiting=True", "enable_esckey_close=True"});
+  QWidget* window = waitForWindow(QStringLiteral("vesk_PleaseWaitDialog"));
+  ASSERT_NE(window, nullptr);
+  Request raise(QStringLiteral("vesk.PleaseWaitDialog"), {"waiting=True"}, false);
+  EXPECT_EQ(raise.finish(), 0);
+  spinUntil([] { return false; }, 100);
+  EXPECT_EQ(kvotest::visibleWindows("vesk_PleaseWaitDialog"), 1);
+  EXPECT_EQ(window->windowTitle(), " ");
+  screenshot(window, "please-wait");
+  press(window, "Escape");
+  ASSERT_EQ(opener.finish(), 0);
+  EXPECT_EQ(opener.reply().value("selected_button"), "2");
+
+  // Closed and at once reopened (both requests read in one go): the new
+  // window keeps the animation when the old one goes.
+  Request open1(QStringLiteral("vesk.PleaseWaitDialog"), {"waiting=True"}, false);
+  QWidget* old = waitForWindow(QStringLiteral("vesk_PleaseWaitDialog"));
+  ASSERT_NE(old, nullptr);
+  QPointer<QWidget> oldWindow(old);
+  std::thread client([] {
+    auto session = KVORef<KVOPipeSession>::adopt(KVOPipeNamedConduit::connect(Host::prefix()));
+    for (const char* waiting : {"False", "True"}) {
+      auto packet = KVORef<KVOPipePacket>::adopt(new KVOPipePacket(QStringLiteral("vesk.PleaseWaitDialog")));
+      packet->setAttribute(QStringLiteral("waiting"), QString::fromLatin1(waiting));
+      session->post(packet.get());
+    }
+  });
+  client.join();
+  ASSERT_TRUE(spinUntil([&] { return oldWindow.isNull(); }));
+  window = waitForWindow(QStringLiteral("vesk_PleaseWaitDialog"));
+  ASSERT_NE(window, nullptr);
+  QLabel* icon = window->findChild<QLabel*>("waitIcon");
+  ASSERT_NE(icon, nullptr);
+  ASSERT_NE(icon->movie(), nullptr);
+  EXPECT_EQ(icon->movie()->state(), QMovie::Running);
+  Request close(QStringLiteral("vesk.PleaseWaitDialog"), {"waiting=False"});
+  ASSERT_EQ(close.finish(), 0);
+  EXPECT_TRUE(close.reply().isEmpty());
+  EXPECT_TRUE(spinUntil([] { return kvotest::visibleWindows("vesk_PleaseWaitDialog") == 0; }));
+}
+
+TEST_F(Dialogs, FormsOpenByNameOnlyFromTheLibraryAndTheHelpFormCloses) {
+  Request help(QStringLiteral("vesk.vesk_HelpDialog"),
+               {"caption=Help", "text=<h2>Shortcuts</h2><p>Ctrl+S saves.</p>"}, false);
+  EXPECT_EQ(help.finish(), 0);
+  QWidget* window = waitForWindow(QStringLiteral("vesk_HelpDialog"));
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(window->windowTitle(), "Help");
+  screenshot(window, "help");
+  click(window, "closeDialog");
+  EXPECT_TRUE(spinUntil([] { return kvotest::visibleWindows("vesk_HelpDialog") == 0; }));
+
+  for (const char* code : {"vesk.NoSuchForm", "vesk.../../etc/passwd", "vesk.:/forms/vesk_HelpDialog"}) {
+    Request missing(QString::fromLatin1(code), {});
+    EXPECT_EQ(missing.finish(), 1) << code;
+    EXPECT_EQ(missing.reply().value("RSCD"), "1") << code;
+  }
+}
+
+TEST_F(Dialogs, ClosingAFormAnswersTheFormOpenedOverIt) {
+  std::atomic<bool> done{false};
+  bool ok = false;
+  QVariantMap childAnswer;
+  std::thread client([&] {
+    auto session = KVORef<KVOPipeSession>::adopt(KVOPipeNamedConduit::connect(Host::prefix()));
+    auto parent = KVORef<KVOPipePacket>::adopt(new KVOPipePacket(QStringLiteral("vesk.ErrorDialog")));
+    parent->setAttribute(QStringLiteral("title"), QStringLiteral("Parent"));
+    session->post(parent.get());
+    while (kvotest::visibleWindows("vesk_ErrorDialog") == 0)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    auto child = KVORef<KVOPipePacket>::adopt(new KVOPipePacket(QStringLiteral("vesk.ErrorDialog")));
+    child->setAttribute(QStringLiteral("title"), QStringLiteral("Child"));
+    auto response = KVORef<KVOPipePacket>::adopt(new KVOPipePacket);
+    ok = session->send(child.get(), response.get(), 20000);
+    childAnswer = response->attributeMap();
+    done = true;
+  });
+  ASSERT_TRUE(spinUntil([] { return kvotest::visibleWindows("vesk_ErrorDialog") == 2; }));
+  QWidget* parentWindow = nullptr;
+  for (QWidget* widget : QApplication::topLevelWidgets())
+    if (widget->objectName() == "vesk_ErrorDialog" && widget->isVisible() && !widget->parentWidget())
+      parentWindow = widget;
+  ASSERT_NE(parentWindow, nullptr);
+  parentWindow->close();
+  EXPECT_TRUE(spinUntil([&] { return done.load(); }));
+  client.join();
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(childAnswer.value("selected_button").toLongLong(), 2);
+}
+
+TEST_F(Dialogs, AClientThatGoesAwayWhileItsFormIsOpenHarmsNothing) {
+  Request gone(QStringLiteral("kvo.MessageBox"), {"title=Nobody waits for me"});
+  QWidget* window = waitForWindow(QStringLiteral("kvo_MessageBox"));
+  ASSERT_NE(window, nullptr);
+  gone.kill();
+  spinUntil([] { return false; }, 100);
+  click(window, "button0");
+  EXPECT_TRUE(spinUntil([] { return kvotest::visibleWindows("kvo_MessageBox") == 0; }));
+  Request next(QStringLiteral("kvo.MessageBox"), {"title=Still serving"});
+  window = waitForWindow(QStringLiteral("kvo_MessageBox"));
+  ASSERT_NE(window, nullptr);
+  click(window, "button0");
+  ASSERT_EQ(next.finish(), 0);
+  EXPECT_EQ(next.reply().value("selected_button"), "1");
+}
+
+TEST_F(Dialogs, ClientCallsWorkFromTheGuiThreadAndFromAnother) {
+  std::atomic<int> fromThread{-100};
+  std::thread worker([&] { fromThread = kvoMessageBox("From a thread", "Caption", 3, "OK", 1); });
+  QWidget* window = waitForWindow(QStringLiteral("kvo_MessageBox"));
+  ASSERT_NE(window, nullptr);
+  click(window, "button0");
+  ASSERT_TRUE(spinUntil([&] { return fromThread.load() != -100; }));
+  worker.join();
+  EXPECT_EQ(fromThread.load(), 1);
+
+  // On the GUI thread the call waits in a nested loop; a timer answers from inside it.
+  QTimer::singleShot(0, [] {
+    QWidget* open = waitForWindow(QStringLiteral("vesk_ErrorDialog"), 30000);
+    if (open) click(open, "close");
+    for (QWidget* widget : QApplication::topLevelWidgets())  // never leave the call waiting
+      if (widget->objectName() == "vesk_ErrorDialog" && widget->isVisible()) widget->close();
+  });
+  EXPECT_EQ(kvoErrorDialog("From the GUI thread", "Caption", "Detail", 0, "ErrorDialogBase", ""), 2);
+
+  auto extra = KVORef<KVODictionary>::adopt(new KVODictionary);
+  extra->set(QStringLiteral("enable_do_not_show"), QStringLiteral("True"));
+  QSettings(QSettings::NativeFormat, QSettings::UserScope, "Tarnwick", "KVO").setValue("calls", true);
+  EXPECT_EQ(veskOptionalMessageDialog({}, "calls", {}, extra.get()), 5);
+}
+
+}  // namespace

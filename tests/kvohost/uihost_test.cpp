@@ -1,0 +1,111 @@
+// The UI host program as a client sees it: a separate process serving a
+// named pipe, answered with real keys on its display.
+#include <testbench/testbench.h>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+namespace {
+namespace tb = vesk::testbench;
+
+class UiHost : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    tb::ChildProcess::Options options;
+    options.pipeStdout = true;
+    host = std::make_unique<tb::ChildProcess>(std::vector<std::string>{VESK_UIHOST, "uihost-test"}, options);
+    const auto ready = host->readLine(tb::Milliseconds(15000));
+    ASSERT_TRUE(ready && ready->rfind("ready ", 0) == 0);
+  }
+
+  struct Reply {
+    int exitCode = -1;
+    std::map<std::string, std::string> attributes;
+    std::string err;
+  };
+  static Reply parse(const tb::ProgramResult& result) {
+    Reply reply{result.exitCode, {}, result.err};
+    std::size_t from = 0;
+    while (from < result.out.size()) {
+      const std::size_t end = result.out.find('\n', from);
+      const std::string line = result.out.substr(from, end - from);
+      const std::size_t equals = line.find('=');
+      if (equals != std::string::npos) reply.attributes[line.substr(0, equals)] = line.substr(equals + 1);
+      from = end == std::string::npos ? result.out.size() : end + 1;
+    }
+    return reply;
+  }
+  static Reply request(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), {VESK_REQUEST, "uihost-test"});
+    return parse(tb::runProgram(arguments, tb::Milliseconds(20000)));
+  }
+  /// Starts a request beside the test; its output goes to `file`.
+  static std::unique_ptr<tb::ChildProcess> start(std::vector<std::string> arguments,
+                                                 const std::string& file) {
+    arguments.insert(arguments.begin(), {VESK_REQUEST, "uihost-test"});
+    tb::ChildProcess::Options options;
+    options.stdoutFile = file;
+    return std::make_unique<tb::ChildProcess>(arguments, options);
+  }
+  /// Waits for a window titled `title` and presses `key` in it.
+  static void pressIn(const std::string& title, const std::string& key) {
+    const tb::ProgramResult found =
+        tb::runProgram({"xdotool", "search", "--sync", "--onlyvisible", "--name", "^" + title + "$"},
+                       tb::Milliseconds(15000));
+    ASSERT_EQ(found.exitCode, 0) << "no window " << title;
+    const std::string id = found.out.substr(0, found.out.find('\n'));
+    tb::runProgram({"xdotool", "windowactivate", "--sync", id}, tb::Milliseconds(5000));
+    const tb::ProgramResult pressed = tb::runProgram({"xdotool", "key", "--clearmodifiers", key});
+    ASSERT_EQ(pressed.exitCode, 0) << pressed.err;
+  }
+
+  tb::DisplayServer display;
+  std::unique_ptr<tb::ChildProcess> host;
+};
+
+TEST_F(UiHost, RelayWaitsForItsTargetWhileOthersAreServed) {
+  const std::string out = (tb::TestHome::tmpDir() / "relay.out").string();
+  auto relay = start({"vesk.TestInternal", "target=kvo.MessageBox", "title=Relayed", "caption=Relay"}, out);
+  ASSERT_EQ(tb::runProgram({"xdotool", "search", "--sync", "--onlyvisible", "--name", "^Relay$"},
+                           tb::Milliseconds(15000))
+                .exitCode,
+            0);
+  Reply meanwhile = request({"vesk.Nothing"});
+  EXPECT_EQ(meanwhile.exitCode, 1);
+  EXPECT_EQ(meanwhile.attributes["RSCD"], "1");
+  pressIn("Relay", "Return");
+  ASSERT_EQ(relay->wait(tb::Milliseconds(15000)), 0);
+  const Reply relayed = parse({0, 0, false, tb::readFile(out), {}});
+  EXPECT_EQ(relayed.attributes.at("RSCD"), "0");
+  EXPECT_EQ(relayed.attributes.at("selected_button"), "1");
+  EXPECT_EQ(relayed.attributes.at("button_index"), "0");
+
+  Reply itself = request({"vesk.TestInternal", "target=vesk.TestInternal"});
+  EXPECT_EQ(itself.exitCode, 1);
+  EXPECT_EQ(itself.attributes["RSCD"], "5");
+}
+
+TEST_F(UiHost, OutlivesItsLastDialogAndEndsCleanlyOnSigterm) {
+  const std::string out = (tb::TestHome::tmpDir() / "box.out").string();
+  auto box = start({"kvo.MessageBox", "title=Last one", "caption=Last"}, out);
+  pressIn("Last", "Escape");
+  ASSERT_EQ(box->wait(tb::Milliseconds(15000)), 0);
+  EXPECT_EQ(parse({0, 0, false, tb::readFile(out), {}}).attributes.at("selected_button"), "2");
+
+  EXPECT_EQ(request({"kvo.Missing"}).attributes["RSCD"], "3");  // still serving
+
+  const std::string waiting = (tb::TestHome::tmpDir() / "waiting.out").string();
+  auto pending = start({"kvo.MessageBox", "title=Open when the host ends", "caption=Pending"}, waiting);
+  ASSERT_EQ(tb::runProgram({"xdotool", "search", "--sync", "--onlyvisible", "--name", "^Pending$"},
+                           tb::Milliseconds(15000))
+                .exitCode,
+            0);
+  host->stop(tb::Milliseconds(10000));  // SIGTERM first
+  EXPECT_EQ(host->wait(tb::Milliseconds(100)), 0);
+  EXPECT_EQ(pending->wait(tb::Milliseconds(10000)), 2);  // no reply: the host ended
+  EXPECT_EQ(request({"kvo.Missing"}).exitCode, 2);
+}
+
+}  // namespace
