@@ -12,9 +12,12 @@ namespace tb = vesk::testbench;
 
 class UiHost : public ::testing::Test {
  protected:
-  void SetUp() override {
+  void SetUp() override { startHost({}); }
+
+  void startHost(const std::map<std::string, std::string>& environment) {
     tb::ChildProcess::Options options;
     options.pipeStdout = true;
+    options.environment = environment;
     host = std::make_unique<tb::ChildProcess>(std::vector<std::string>{VESK_UIHOST, "uihost-test"}, options);
     const auto ready = host->readLine(tb::Milliseconds(15000));
     ASSERT_TRUE(ready && ready->rfind("ready ", 0) == 0);
@@ -106,6 +109,45 @@ TEST_F(UiHost, OutlivesItsLastDialogAndEndsCleanlyOnSigterm) {
   EXPECT_EQ(host->wait(tb::Milliseconds(100)), 0);
   EXPECT_EQ(pending->wait(tb::Milliseconds(10000)), 2);  // no reply: the host ended
   EXPECT_EQ(request({"kvo.Missing"}).exitCode, 2);
+}
+
+TEST_F(UiHost, SignInAnswersTheIdentityOrWhyThereIsNone) {
+  // Without a configured account service the sign-in fails at once, and says why.
+  Reply unconfigured = request({"kvo.SorrelSignOnDialog", "product_id=QM", "serial_no=1234"});
+  EXPECT_EQ(unconfigured.exitCode, 0);
+  EXPECT_EQ(unconfigured.attributes["ordu_user_id"], "");
+  EXPECT_NE(unconfigured.attributes["q7_status_code"], "0");
+  EXPECT_FALSE(unconfigured.attributes.count("selected_button"));
+
+  // Against the stand-in service, a user who closes the window: empty identity and 9.
+  const tb::ServerCertificate certificate = tb::CertificateAuthority::run().issue({"accounts.vesk.test"});
+  tb::ChildProcess::Options serviceOptions;
+  serviceOptions.pipeStdout = true;
+  tb::ChildProcess service(
+      {"/usr/bin/python3", VESK_ACCOUNT_SERVICE, "--cert", certificate.certificate.string(), "--key",
+       certificate.key.string(), "--consumer-key", "kvo-key", "--consumer-secret", "kvo-secret"},
+      serviceOptions);
+  const auto listening = service.readLine(tb::Milliseconds(15000));
+  ASSERT_TRUE(listening && listening->rfind("listening ", 0) == 0);
+  host->stop();
+  startHost({{"VESK_ACCOUNT_SERVICE_URL", "https://accounts.vesk.test:" + listening->substr(10)},
+             {"VESK_CONSUMER_KEY", "kvo-key"},
+             {"VESK_CONSUMER_SECRET", ""},
+             {"VESK_FALLBACK_SECRET", "kvo-secret"}});
+  const std::string out = (tb::TestHome::tmpDir() / "signin.out").string();
+  auto signIn = start({"kvo.SorrelSignOnDialog", "product_id=QM", "serial_no=1234", "locale=de_DE"}, out);
+  // The window carries the German title; while it is open, others are served.
+  ASSERT_EQ(tb::runProgram({"xdotool", "search", "--sync", "--onlyvisible", "--name", "^Tarnwick-Konto$"},
+                           tb::Milliseconds(20000))
+                .exitCode,
+            0);
+  EXPECT_EQ(request({"kvo.Missing"}).attributes["RSCD"], "3");
+  display.screenshot(std::filesystem::path(SCREENSHOT_DIR) / "sign-in-de.png");
+  pressIn("Tarnwick-Konto", "Escape");
+  ASSERT_EQ(signIn->wait(tb::Milliseconds(20000)), 0);
+  const Reply cancelled = parse({0, 0, false, tb::readFile(out), {}});
+  EXPECT_EQ(cancelled.attributes.at("ordu_user_id"), "");
+  EXPECT_EQ(cancelled.attributes.at("q7_status_code"), "9");
 }
 
 }  // namespace

@@ -117,6 +117,8 @@ class KVOHOST_EXPORT KVOQtFacility : public KVOVeskQtBaseFacility {
  public slots:
   KVOSTATUS MessageBox(KVOPipeSession* session, KVOPipePacket* request, KVOPipePacket* response);
   KVOSTATUS TestInternal(KVOPipeSession* session, KVOPipePacket* request, KVOPipePacket* response);
+  /// Signs the user in to the account service; answers "ordu_user_id" and "q7_status_code".
+  KVOSTATUS SorrelSignOnDialog(KVOPipeSession* session, KVOPipePacket* request, KVOPipePacket* response);
   void test_clicked(KVOPipeFacilityInvocationContext* context);
   void close_clicked(KVOPipeFacilityInvocationContext* context);
   void button0_clicked(KVOPipeFacilityInvocationContext* context);
