@@ -14,6 +14,9 @@
 #include <QPointer>
 #include <QSettings>
 
+#include <kvoui/widgets.h>
+#include <testbench/environment.h>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -375,6 +378,78 @@ TEST_F(Dialogs, ClientCallsWorkFromTheGuiThreadAndFromAnother) {
   extra->set(QStringLiteral("enable_do_not_show"), QStringLiteral("True"));
   QSettings(QSettings::NativeFormat, QSettings::UserScope, "Tarnwick", "KVO").setValue("calls", true);
   EXPECT_EQ(veskOptionalMessageDialog({}, "calls", {}, extra.get()), 5);
+}
+
+TEST_F(Dialogs, PrivacyConsentAnswersYesOrNo) {
+  const struct {
+    QStringList attributes;
+    const char* press;
+    const char* selected;
+    const char* title;
+    const char* shot;
+  } cases[] = {
+      {{"license_name=Quillmark Studio 2026", "selector=ErrorDialogBase"},
+       "accept",
+       "3",
+       "Quillmark Studio 2026",
+       "privacy-consent"},
+      {{"locale=de_DE"}, "decline", "4", "Datenschutzerklärung", "privacy-consent-de"},
+  };
+  for (const auto& c : cases) {
+    Request request(QStringLiteral("vesk.PrivacyPolicyDialog"), c.attributes);
+    QWidget* window = waitForWindow(QStringLiteral("vesk_PrivacyPolicyDialog"));
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->windowTitle(), QString::fromUtf8(c.title));
+    EXPECT_TRUE(window->findChild<QLabel*>("message")->text().contains("https://www.vesk.invalid/privacy"));
+    screenshot(window, QString::fromLatin1(c.shot));
+    click(window, QString::fromLatin1(c.press));
+    ASSERT_EQ(request.finish(), 0);
+    EXPECT_EQ(request.reply().value("selected_button"), c.selected);
+  }
+}
+
+TEST_F(Dialogs, OfflinePolicyLinksOpenTheLocalPageOrExplain) {
+  // Nothing answers a ping here; links are opened by a stand-in for the desktop's opener.
+  qputenv("VESK_KVO_PROBE_ADDRESS", "");
+  qputenv("VESK_KVO_PROBE_HOST", "");
+  const std::filesystem::path bin = vesk::testbench::TestHome::makeTempDir("bin");
+  const std::filesystem::path opened = bin / "opened.txt";
+  vesk::testbench::writeFile(bin / "xdg-open", "#!/bin/sh\necho \"$1\" >> " + opened.string() + "\n");
+  std::filesystem::permissions(bin / "xdg-open", std::filesystem::perms::owner_all);
+  qputenv("PATH", QByteArray::fromStdString(bin.string()) + ":" + qgetenv("PATH"));
+
+  Request request(QStringLiteral("vesk.PrivacyPolicyDialog"), {});
+  QWidget* window = waitForWindow(QStringLiteral("vesk_PrivacyPolicyDialog"));
+  ASSERT_NE(window, nullptr);
+  auto* message = window->findChild<KVOHyperlinkLabel*>("message");
+  ASSERT_NE(message, nullptr);
+
+  emit message->linkActivated(QStringLiteral("https://www.vesk.invalid/privacy"));
+  ASSERT_TRUE(spinUntil([&] { return std::filesystem::exists(opened); }));
+  const std::string url = vesk::testbench::readFile(opened);
+  EXPECT_EQ(url.rfind("file://", 0), 0u) << url;
+  EXPECT_NE(url.find("/kvohost/Webdepot/PrivacyPolicy.html"), std::string::npos) << url;
+  EXPECT_EQ(kvotest::visibleWindows("vesk_InternetConnectionReqDlg"), 0);
+
+  emit message->linkActivated(QStringLiteral("https://elsewhere.vesk.invalid/terms"));
+  QPointer<QWidget> explain;
+  spinUntil([&] {
+    explain = window->findChild<QWidget*>("vesk_InternetConnectionReqDlg");
+    return explain && explain->isVisible();
+  });
+  ASSERT_FALSE(explain.isNull());
+  EXPECT_EQ(explain->windowModality(), Qt::WindowModal);
+  EXPECT_EQ(explain->windowTitle(), "Internet Connection Required");
+  EXPECT_TRUE(explain->findChild<QLabel*>("conditionalText")->text().contains("export compliance policy"));
+  EXPECT_TRUE(explain->findChild<QLabel*>("conditionalText")->text().contains("export-compliance"));
+  screenshot(explain, "internet-required");
+  press(explain.data(), "Return");
+  EXPECT_TRUE(spinUntil([&] { return !explain || !explain->isVisible(); }));
+  EXPECT_TRUE(window->isVisible());  // the consent request is still open
+
+  click(window, "decline");
+  ASSERT_EQ(request.finish(), 0);
+  EXPECT_EQ(request.reply().value("selected_button"), "4");
 }
 
 }  // namespace

@@ -93,6 +93,7 @@ void screenshot(QWidget* window, const QString& name) {
   spinUntil([] { return false; }, 200);  // painted
   const QRect frame = window->frameGeometry();
   QPixmap shot = window->screen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height());
+  if (shot.width() < 10 || shot.height() < 10) shot = window->grab();  // e.g. a frameless window
   EXPECT_TRUE(shot.save(QStringLiteral(SCREENSHOT_DIR "/%1.png").arg(name)));
 }
 

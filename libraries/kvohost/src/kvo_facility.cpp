@@ -50,7 +50,7 @@ KVOSTATUS KVOQtFacility::openMessageBox(KVOPipeSession* session, KVOPipePacket* 
     if (i == focus)
       if (QWidget* button = element->child(QStringLiteral("button%1").arg(i))) button->setFocus();
   }
-  dialog->adjustSize();
+  element->fitToContents();
   element->bringToFront(true);
   return KVOSTATUS_DEFERRED;
 }

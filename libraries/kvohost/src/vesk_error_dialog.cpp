@@ -80,8 +80,7 @@ KVOSTATUS KVOVeskQtFacility::ErrorDialog(KVOPipeSession* session, KVOPipePacket*
     element->hideChild(QStringLiteral("buttonWidget"));
 
   element->interpolate(values);
-  dialog->adjustSize();
-  dialog->updateGeometry();
+  element->fitToContents();
   element->show();
   return KVOSTATUS_DEFERRED;
 }

@@ -84,7 +84,7 @@ KVOSTATUS KVOVeskQtFacility::OptionalMessageDialog(KVOPipeSession* session, KVOP
   if (auto* box = qobject_cast<QCheckBox*>(element->child(QStringLiteral("do_not_show"))))
     connect(box, &QCheckBox::stateChanged, this, &KVOVeskQtFacility::optionalDoNotShowChanged);
   element->interpolate(list.get());
-  dialog->adjustSize();
+  element->fitToContents();
   element->bringToFront();
   return KVOSTATUS_DEFERRED;
 }
@@ -160,7 +160,7 @@ KVOSTATUS KVOVeskQtFacility::PleaseWaitDialog(KVOPipeSession* session, KVOPipePa
     label->setAutoFillBackground(true);
     label->show();
   }
-  dialog->adjustSize();
+  element->fitToContents();
   element->bringToFront();
   return KVOSTATUS_DEFERRED;
 }

@@ -148,7 +148,6 @@ void KVOVeskQtFacility::internetInaccessible(const QString& link) {
   }
   translation.removeLocaleTranslator();
   element->interpolate(list);
-  dialog->adjustSize();
-  dialog->updateGeometry();
+  element->fitToContents();
   element->bringToFront();
 }

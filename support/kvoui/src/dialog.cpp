@@ -17,8 +17,10 @@ KVOUIDialog* KVOUIDialog::create(const QString& name, const QString& locale, QWi
     return nullptr;
   }
   dialog->setObjectName(name);
+  const int designedWidth = form->width();
   kvoui::embedForm(dialog, form);
   dialog->element_ = new KVOUIElement(dialog);
+  dialog->element_->setDesignedWidth(designedWidth);
   dialog->element_->setLocale(locale);
   return dialog;
 }
@@ -84,8 +86,10 @@ KVOUIWidget* KVOUIWidget::create(const QString& name, const QString& locale, QWi
     return nullptr;
   }
   window->setObjectName(name);
+  const int designedWidth = form->width();
   kvoui::embedForm(window, form);
   window->element_ = new KVOUIElement(window);
+  window->element_->setDesignedWidth(designedWidth);
   window->element_->setLocale(locale);
   return window;
 }

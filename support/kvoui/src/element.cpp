@@ -5,6 +5,7 @@
 #include <kvopipe/facility.h>
 
 #include <QAbstractButton>
+#include <QLayout>
 #include <QMetaMethod>
 #include <QTimer>
 
@@ -128,6 +129,17 @@ void KVOUIElement::enableChildIf(const QString& name, const QString& key, KVODic
 
 void KVOUIElement::setChildProperty(const QString& name, const char* property, const QVariant& value) {
   if (QWidget* w = child(name)) w->setProperty(property, value);
+}
+
+void KVOUIElement::fitToContents() {
+  QWidget* w = window_.data();
+  if (!w) return;
+  if (w->layout()) w->layout()->activate();
+  const int width =
+      qBound(w->minimumWidth(), qMax(designedWidth_, w->minimumSizeHint().width()), w->maximumWidth());
+  int height = w->hasHeightForWidth() ? w->heightForWidth(width) : w->sizeHint().height();
+  height = qMax(height, w->minimumSizeHint().height());
+  w->resize(width, height);
 }
 
 void KVOUIElement::show() {

@@ -64,6 +64,11 @@ class KVOUI_EXPORT KVOUIElement : public QObject {
   void enableChildIf(const QString& name, const QString& key, KVODictionaryList* list);
   void setChildProperty(const QString& name, const char* property, const QVariant& value);
 
+  /// Sizes the window to its contents at the width the form was designed
+  /// with (within its limits), so that wrapped texts get the height they need.
+  void fitToContents();
+  void setDesignedWidth(int width) { designedWidth_ = width; }
+
   /// Shows the window where it is.
   void show();
   /// Shows the window, raises it and asks for the input focus.
@@ -99,6 +104,7 @@ class KVOUI_EXPORT KVOUIElement : public QObject {
   KVOPipeFacilityInvocationContext* context_ = nullptr;  // one reference held
   long clientPid_ = 0;
   int closeSelection_ = 2;
+  int designedWidth_ = 0;
   bool closing_ = false;
   QString locale_;
   QHash<QPair<QObject*, QByteArray>, Text> texts_;
