@@ -5,7 +5,9 @@
 #include <testbench/environment.h>
 #include <testbench/process.h>
 
+#include <atomic>
 #include <random>
+#include <thread>
 
 #include "config/UTConfigManager.h"
 #include "config/UTFileLock.h"
@@ -135,6 +137,21 @@ TEST(ConfigFiles, SavesOfTwoWritersKeepEachOthersValues) {
   EXPECT_EQ(ConfigValues(UserFile())["LastSendTimestamp"], "1234");
   EXPECT_EQ(first.GetLastSendTimestamp(false), 1234);  // a save takes in what the file holds
   EXPECT_EQ(second->GetTarnwickLogin(true), u"frances");
+}
+
+TEST(ConfigFiles, AReadWhileAnotherThreadReloadsTheFileGetsAWholeValue) {
+  // The host thread reads keys of the user file (the transcript header) while
+  // the daemon reloads that file for its time check.
+  CUTConfigManager config;
+  config.SetTarnwickLogin(u"a sign-in name long enough to live on the heap", true);
+  std::atomic<bool> done{false};
+  std::thread reloader([&] {
+    while (!done) config.GetLastSendTimestamp(true);
+  });
+  for (int i = 0; i < 300; ++i)
+    ASSERT_EQ(config.GetTarnwickLogin(false), u"a sign-in name long enough to live on the heap");
+  done = true;
+  reloader.join();
 }
 
 TEST(ConfigFiles, ASaveThatChangesNothingLeavesTheFileAlone) {

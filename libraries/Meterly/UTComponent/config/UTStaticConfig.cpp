@@ -58,7 +58,7 @@ WideString CUTStaticConfig::GetText(const WideString& key, bool reload) {
   if (!entry) return {};
   std::shared_ptr<CUTXMLConfig> file = FileFor(key);
   if (file) {
-    if (const WideString* value = file->GetValue(key, reload)) return *value;
+    if (auto value = file->ReadValue(key, reload)) return *value;
     // Missing or empty counts as missing: the default goes into the file.
     file->SetValue(key, entry->defaultValue, true);
   }

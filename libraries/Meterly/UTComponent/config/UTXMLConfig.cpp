@@ -235,6 +235,12 @@ const WideString* CUTXMLConfig::GetValue(const WideString& key, bool reload) {
   return &it->second;
 }
 
+std::optional<WideString> CUTXMLConfig::ReadValue(const WideString& key, bool reload) {
+  std::lock_guard<std::recursive_mutex> guard(documentLock_);
+  if (const WideString* value = GetValue(key, reload)) return *value;
+  return std::nullopt;
+}
+
 void CUTXMLConfig::SetValue(const WideString& key, const WideString& value, bool saveNow) {
   if (!hasDocument_) return;
   std::lock_guard<std::recursive_mutex> guard(documentLock_);

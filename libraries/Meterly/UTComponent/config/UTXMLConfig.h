@@ -73,6 +73,10 @@ class CUTXMLConfig : public CUTConfig {
 
   void Load() override;
   const WideString* GetValue(const WideString& key, bool reload) override;
+  /// The key's value copied under the document lock; nothing when missing or
+  /// empty. Unlike GetValue()'s pointer, safe while other threads write keys
+  /// of this file or reload it.
+  std::optional<WideString> ReadValue(const WideString& key, bool reload);
   void SetValue(const WideString& key, const WideString& value, bool saveNow) override;
 
   /// Writes this object's unsaved changes onto the file's current content, in
