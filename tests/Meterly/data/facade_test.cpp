@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <platform/named_lock.h>
 #include <testbench/environment.h>
+#include <testbench/http_server.h>
 #include <testbench/process.h>
 
 #include <thread>
@@ -321,4 +322,41 @@ TEST_F(Facade, AFailedUploadIsRetriedTheConfiguredNumberOfTimes) {
   EXPECT_GE(Count(text.substr(0, stop), "process() m_reason=4"), 1u);
   EXPECT_GE(Count(text, "Send Payload fail"), 2u);
   EXPECT_EQ(Transcripts("PL", "R1").size(), 1u);  // nothing accepted: the transcript stays
+}
+
+TEST_F(Facade, AServerRestartingGetsOneMoreTryAfterItsWait) {
+  vesk::testbench::ScriptedHttpServer receiver;
+  receiver.route("POST", "/LARKReceiver/receiver.aspx",
+                 vesk::testbench::Response::ok("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<UploadReply>"
+                                               "<REQ_SESSION_ID>s1</REQ_SESSION_ID>"
+                                               "<REQ_STATUS_CODE>120</REQ_STATUS_CODE>"
+                                               "<EXT_DEP_STATUS_CODE>0</EXT_DEP_STATUS_CODE></UploadReply>",
+                                               "text/xml"));
+  WriteConfig(CommonFolder() / "ProdInd_UserInd.cur", "PROD_IND_USER_IND",
+              {{"ReceivingHost", "http://127.0.0.1:" + std::to_string(receiver.port()) + "/LARKReceiver"},
+               {"CommunicationCheckTime", "1000"},
+               {"CommunicationServerRestartWaitTime", "0"},
+               {"MaxLogFileSize", "10000000"},
+               {"EnableLogging", "1"},
+               {"LogLevel", "5"}});
+  ASSERT_EQ(CUTFacade::InitUTComponent(), UT_INITIALIZED);
+  Product product;
+  CUTFacade::InitProductInfo(product.info, nullptr);
+  ASSERT_EQ(CUTFacade::LogUsageData(), UT_USAGE_LOGGED);
+  fs::path log = UserFolder() / "METERLYLog.log";
+  ASSERT_TRUE(vesk::testbench::waitUntil(
+      [&] {
+        return vesk::testbench::readFile(log).find("process() m_reason=5") != std::string::npos &&
+               receiver.requests().size() >= 2;
+      },
+      std::chrono::milliseconds(30000)));
+  ASSERT_EQ(CUTFacade::CleanUp(), UT_CLEANED_UP);
+  std::string text = vesk::testbench::readFile(log);
+  auto start = text.find("Timer ID 3 start the work thread");
+  auto stop = text.find("Timer ID 3 stop timer!!", start);
+  ASSERT_NE(stop, std::string::npos) << text;
+  // The timer stops itself in its first tick, and that tick wakes a pass.
+  EXPECT_EQ(Count(text.substr(start, stop - start), "handle_timeout(TimerID=3)"), 1u);
+  EXPECT_NE(text.find("process() m_reason=5", stop), std::string::npos);
+  EXPECT_EQ(Count(text, "handle_timeout(TimerID=2)"), 0u);  // no retries for a restart
 }
