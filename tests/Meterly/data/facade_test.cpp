@@ -8,6 +8,7 @@
 #include <testbench/http_server.h>
 #include <testbench/process.h>
 
+#include <ctime>
 #include <thread>
 
 #include "helpers.h"
@@ -275,6 +276,41 @@ TEST_F(Facade, ACheckKeepsTheNewestTranscriptsAndOnlyTranscripts) {
   EXPECT_TRUE(fs::exists(folder / "{OLD-2}.utt"));
   EXPECT_TRUE(fs::exists(folder / "notes.txt"));
   EXPECT_EQ(Transcripts("PL", "R1").size(), 1u);
+}
+
+TEST_F(Facade, PruningTranscriptsEndsAtTheFirstFileThatCannotBeDeleted) {
+  WriteConfig(
+      CommonFolder() / "ProdInd_UserInd.cur", "PROD_IND_USER_IND",
+      {{"CommunicationCheckTime", "0"}, {"MaxFileCount", "2"}, {"EnableLogging", "1"}, {"LogLevel", "3"}});
+  // Sent a moment ago: the checks prune, then find it is not the time.
+  WriteConfig(UserFolder() / "ProdInd_UserDep.cur", "PROD_IND_USER_DEP",
+              {{"LastSendTimestamp", std::to_string(std::time(nullptr))}});
+  auto now = fs::file_time_type::clock::now();
+  auto plant = [&](const fs::path& folder, const std::string& name, int hoursAgo) {
+    fs::create_directories(folder);
+    vesk::testbench::writeFile(folder / name, "x");
+    fs::last_write_time(folder / name, now - std::chrono::hours(hoursAgo));
+  };
+  fs::path locked = TranscriptsFolder("LOCKED", "1"), open = TranscriptsFolder("OPEN", "1");
+  plant(locked, "{OLDEST}.utt", 10);
+  plant(locked, "{OLDER}.utt", 9);
+  plant(open, "{OLD}.utt", 5);
+  plant(open, "{NEW}.utt", 4);
+  vesk::testbench::makeReadOnly(locked);
+
+  ASSERT_EQ(CUTFacade::InitUTComponent(), UT_INITIALIZED);
+  Product product;
+  CUTFacade::InitProductInfo(product.info, nullptr);
+  ASSERT_EQ(CUTFacade::LogUsageData(), UT_USAGE_LOGGED);
+  fs::path log = UserFolder() / "METERLYLog.log";
+  ASSERT_TRUE(vesk::testbench::waitUntil(
+      [&] { return vesk::testbench::readFile(log).find("Not the Time to send") != std::string::npos; }));
+  EXPECT_EQ(CUTFacade::CleanUp(), UT_CLEANED_UP);
+  fs::permissions(locked, fs::perms::owner_all);
+  // Five transcripts, two allowed: the oldest could not go, so nothing newer went either.
+  EXPECT_TRUE(fs::exists(locked / "{OLDEST}.utt"));
+  EXPECT_TRUE(fs::exists(open / "{OLD}.utt"));
+  EXPECT_TRUE(fs::exists(open / "{NEW}.utt"));
 }
 
 TEST_F(Facade, AnUnwritableUserFolderFailsInitialisationUntilItIsWritable) {
