@@ -8,6 +8,8 @@
 #include <testbench/http_server.h>
 #include <testbench/process.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <thread>
 
@@ -164,6 +166,22 @@ TEST_F(Facade, RegisteringACallbackBeforeInitialisationIsSafe) {
   EXPECT_EQ(CUTFacade::InitUTComponent(), UT_INITIALIZED);
   EXPECT_EQ(CUTFacade::CleanUp(), UT_CLEANED_UP);
   EXPECT_EQ(calls, 0);
+}
+
+TEST(FacadeDeathTest, AManagerThatCannotStartItsTimerLeavesTheHostRunning) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers' own checks need descriptors too";
+#endif
+  EXPECT_EXIT(
+      {
+        // No descriptor left: the check timer's event loop cannot be made.
+        std::vector<std::FILE*> held;
+        while (std::FILE* file = std::fopen("/dev/null", "r")) held.push_back(file);
+        CUTFacade::RegisterCallbackFunction([](bool) {});
+        for (std::FILE* file : held) std::fclose(file);
+        std::_Exit(CUTFacade::InitUTComponent() == UT_INITIALIZED ? 3 : 4);
+      },
+      ::testing::ExitedWithCode(3), "");
 }
 
 TEST_F(Facade, CleanUpReturnsWhileAnotherHolderKeepsTheSendingLock) {

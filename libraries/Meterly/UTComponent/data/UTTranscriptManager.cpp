@@ -30,9 +30,18 @@ int PeriodSeconds(std::int64_t milliseconds) {
 
 CUTTranscriptManager::CUTTranscriptManager() {
   daemon_ = std::thread([this] { Run(); });
-  UTLog(UT_LOG_DEVDBG, "CUTTranscriptManager::CUTTranscriptManager(this=%@)", static_cast<void*>(this));
-  RestartCheckTimer();
-  CUTSingleton<CMLSerializer>::GetInstance();
+  try {
+    UTLog(UT_LOG_DEVDBG, "CUTTranscriptManager::CUTTranscriptManager(this=%@)", static_cast<void*>(this));
+    RestartCheckTimer();
+    CUTSingleton<CMLSerializer>::GetInstance();
+  } catch (...) {
+    // The destructor does not run for a half-built manager, and a running
+    // daemon left joinable would end the host process.
+    stop_.store(true);
+    wakeEvent_.signal();
+    daemon_.join();
+    throw;
+  }
 }
 
 void CUTTranscriptManager::RestartCheckTimer() {
