@@ -123,6 +123,16 @@ function(vesk_install_package)
     install(TARGETS vesk-credential-prompt RUNTIME DESTINATION ${VESK_INSTALL_PROMPTDIR})
   endif()
 
+  # Programs that the libraries' folders install into bin/ find the libraries
+  # from there.
+  file(RELATIVE_PATH _bin_to_lib ${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}
+       ${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR})
+  foreach(_program IN ITEMS vesk-uihost vesk-request)
+    if(TARGET ${_program})
+      set_target_properties(${_program} PROPERTIES INSTALL_RPATH "$ORIGIN/${_bin_to_lib}")
+    endif()
+  endforeach()
+
   if(NOT _installed)
     return()
   endif()
