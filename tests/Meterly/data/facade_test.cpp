@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <platform/named_lock.h>
+#include <testbench/auth_proxy.h>
 #include <testbench/environment.h>
 #include <testbench/http_server.h>
 #include <testbench/process.h>
@@ -182,6 +183,30 @@ TEST(FacadeDeathTest, AManagerThatCannotStartItsTimerLeavesTheHostRunning) {
         std::_Exit(CUTFacade::InitUTComponent() == UT_INITIALIZED ? 3 : 4);
       },
       ::testing::ExitedWithCode(3), "");
+}
+
+TEST_F(Facade, ACallbackRegisteredBeforeInitialisationFramesTheProxyPrompt) {
+  static std::atomic<int> shown{0}, hidden{0};
+  vesk::testbench::AuthProxy proxy("proxyuser", "secret_1");
+  ::setenv("http_proxy", proxy.url().c_str(), 1);
+  ::setenv("https_proxy", proxy.url().c_str(), 1);
+  ::unsetenv("DISPLAY");  // the prompt then answers at once, as cancelled
+  vesk::testbench::ScriptedHttpServer receiver;
+  WriteConfig(CommonFolder() / "ProdInd_UserInd.cur", "PROD_IND_USER_IND",
+              {{"ReceivingHost", "http://127.0.0.1:" + std::to_string(receiver.port()) + "/LARKReceiver"},
+               {"CommunicationCheckTime", "1000"}});
+
+  CUTFacade::RegisterCallbackFunction([](bool up) { ++(up ? shown : hidden); });
+  ASSERT_EQ(CUTFacade::InitUTComponent(), UT_INITIALIZED);
+  Product product;
+  CUTFacade::InitProductInfo(product.info, nullptr);
+  ASSERT_EQ(CUTFacade::LogUsageData(), UT_USAGE_LOGGED);
+  EXPECT_TRUE(vesk::testbench::waitUntil([] { return hidden.load() > 0; }, std::chrono::milliseconds(30000)));
+  EXPECT_EQ(CUTFacade::CleanUp(), UT_CLEANED_UP);
+  EXPECT_GE(shown.load(), 1);
+  EXPECT_EQ(shown.load(), hidden.load());
+  ::unsetenv("http_proxy");
+  ::unsetenv("https_proxy");
 }
 
 TEST_F(Facade, CleanUpReturnsWhileAnotherHolderKeepsTheSendingLock) {
