@@ -10,6 +10,13 @@
 
 #include <gtest/gtest.h>
 
+// Memory that the desktop bus and font libraries keep until the process ends;
+// the sanitizer builds' leak checker ignores them, and only them.
+extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions() {
+  return "leak:libdbus-1.so\n"
+         "leak:libfontconfig.so\n";
+}
+
 namespace kvotest {
 namespace tb = vesk::testbench;
 
@@ -150,6 +157,9 @@ Host& Host::get() {
 
 Host::Host() {
   display_ = std::make_unique<tb::DisplayServer>();
+  // The forms draw without OpenGL; the GL integration's driver keeps memory
+  // that the sanitizer builds would report when its plugin is unloaded.
+  qputenv("QT_XCB_GL_INTEGRATION", "none");
   static int argc = 2;
   static std::string prefix = Host::prefix().toStdString();
   static char name[] = "kvohost_dialog_tests";

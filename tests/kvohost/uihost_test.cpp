@@ -18,6 +18,10 @@ class UiHost : public ::testing::Test {
     tb::ChildProcess::Options options;
     options.pipeStdout = true;
     options.environment = environment;
+    // The sanitizer builds: the host keeps library memory (desktop bus, fonts,
+    // the sign-in's web engine) until it ends; only that is not a leak of ours.
+    options.environment["LSAN_OPTIONS"] = "suppressions=" KVOHOST_LSAN_SUPPRESSIONS;
+    options.environment["QT_XCB_GL_INTEGRATION"] = "none";  // as in the dialog tests
     host = std::make_unique<tb::ChildProcess>(std::vector<std::string>{VESK_UIHOST, "uihost-test"}, options);
     const auto ready = host->readLine(tb::Milliseconds(15000));
     ASSERT_TRUE(ready && ready->rfind("ready ", 0) == 0);

@@ -16,6 +16,21 @@ namespace {
 
 class Loader : public QUiLoader {
  public:
+  // The forms use Qt's widgets and ours only: no designer plugin is loaded
+  // (the base constructor loads every one it finds on the library paths).
+  Loader() : Loader(QCoreApplication::libraryPaths()) {}
+
+ private:
+  explicit Loader(const QStringList& libraryPaths) : QUiLoader(withoutLibraryPaths()) {
+    QCoreApplication::setLibraryPaths(libraryPaths);
+    clearPluginPaths();
+  }
+  static QObject* withoutLibraryPaths() {
+    QCoreApplication::setLibraryPaths({});
+    return nullptr;
+  }
+
+ public:
   QWidget* createWidget(const QString& className, QWidget* parent, const QString& name) override {
     QWidget* widget = nullptr;
     if (className == QLatin1String("KVOCommandLinkButton"))
