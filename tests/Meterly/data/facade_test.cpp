@@ -209,6 +209,38 @@ TEST_F(Facade, ACallbackRegisteredBeforeInitialisationFramesTheProxyPrompt) {
   ::unsetenv("https_proxy");
 }
 
+TEST_F(Facade, ACleanUpForgetsTheCallback) {
+  static std::atomic<int> calls{0};
+  vesk::testbench::AuthProxy proxy("proxyuser", "secret_1");
+  ::setenv("http_proxy", proxy.url().c_str(), 1);
+  ::setenv("https_proxy", proxy.url().c_str(), 1);
+  ::unsetenv("DISPLAY");
+  vesk::testbench::ScriptedHttpServer receiver;
+  WriteConfig(CommonFolder() / "ProdInd_UserInd.cur", "PROD_IND_USER_IND",
+              {{"ReceivingHost", "http://127.0.0.1:" + std::to_string(receiver.port()) + "/LARKReceiver"},
+               {"CommunicationCheckTime", "1000"},
+               {"EnableLogging", "1"},
+               {"LogLevel", "5"}});
+
+  // The host's code behind the callback may be gone after its clean-up.
+  CUTFacade::RegisterCallbackFunction([](bool) { ++calls; });
+  ASSERT_EQ(CUTFacade::InitUTComponent(), UT_INITIALIZED);
+  ASSERT_EQ(CUTFacade::CleanUp(), UT_CLEANED_UP);
+
+  ASSERT_EQ(CUTFacade::InitUTComponent(), UT_INITIALIZED);
+  Product product;
+  CUTFacade::InitProductInfo(product.info, nullptr);
+  ASSERT_EQ(CUTFacade::LogUsageData(), UT_USAGE_LOGGED);
+  fs::path log = UserFolder() / "METERLYLog.log";
+  EXPECT_TRUE(vesk::testbench::waitUntil(
+      [&] { return vesk::testbench::readFile(log).find("NO UserName/Password Input!") != std::string::npos; },
+      std::chrono::milliseconds(30000)));
+  EXPECT_EQ(CUTFacade::CleanUp(), UT_CLEANED_UP);
+  EXPECT_EQ(calls.load(), 0);
+  ::unsetenv("http_proxy");
+  ::unsetenv("https_proxy");
+}
+
 TEST_F(Facade, CleanUpReturnsWhileAnotherHolderKeepsTheSendingLock) {
   // Checks every moment, so the daemon is soon waiting for the lock.
   WriteConfig(CommonFolder() / "ProdInd_UserInd.cur", "PROD_IND_USER_IND",

@@ -86,6 +86,9 @@ CUTTranscriptManager::~CUTTranscriptManager() {
     serverRestart.reset();
     retry.reset();
     ReapTimerThreads();
+    // The callback goes with the manager: after CleanUp the host may unload
+    // the code it points to, and a new initialisation starts without one.
+    SetCallback(nullptr);
   } catch (...) {
   }
 }

@@ -75,8 +75,8 @@ class CUTTranscriptManager {
   void StartServerRestartTimer();
   void StopServerRestartTimer();
 
-  /// The host's callback. It is kept process-wide, so that it survives the
-  /// manager's rebuilds and registering never touches a manager being destroyed.
+  /// The host's callback. It is kept process-wide, so that registering never
+  /// touches a manager being destroyed; the manager's destruction clears it.
   static void SetCallback(UTHostCallback callback);
   static UTHostCallback GetCallback();
 

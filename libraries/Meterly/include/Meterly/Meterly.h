@@ -138,7 +138,8 @@ class METERLY_EXPORT CUTFacade {
   static UTStatus OnCrash();
 
   /// Keeps `callback` (null removes it); a later call replaces it. Works before
-  /// InitUTComponent() too.
+  /// InitUTComponent() too. CleanUp() forgets it: register again after a new
+  /// InitUTComponent().
   static void RegisterCallbackFunction(UTHostCallback callback);
 
   /// Stores the user's sign-in name for later runs (an empty name when the
