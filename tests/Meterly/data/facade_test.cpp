@@ -413,6 +413,7 @@ TEST_F(Facade, AFailedUploadIsRetriedTheConfiguredNumberOfTimes) {
                {"CommunicationCheckTime", "1000"},
                {"CommunicationRetryWaitTime", "0"},
                {"CommunicationRetryTimes", "3"},
+               {"MaxLogFileSize", "10000000"},  // the counted lines stay in one file
                {"EnableLogging", "1"},
                {"LogLevel", "5"}});
   ASSERT_EQ(CUTFacade::InitUTComponent(), UT_INITIALIZED);

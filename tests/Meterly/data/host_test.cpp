@@ -110,6 +110,7 @@ TEST(ExampleHost, AProcessThatWaitedForTheSendingLockSeesTheOtherOnesUpload) {
   WriteConfig(CommonFolder() / "ProdInd_UserInd.cur", "PROD_IND_USER_IND",
               {{"ReceivingHost", "http://127.0.0.1:" + std::to_string(receiver.port()) + "/LARKReceiver"},
                {"CommunicationCheckTime", "2000"},
+               {"MaxLogFileSize", "10000000"},  // the awaited line stays in the current file
                {"EnableLogging", "1"},
                {"LogLevel", "5"}});
   // Both processes load the files before either sends; both check after two seconds.
