@@ -11,8 +11,10 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QStringList>
+#include <QTimer>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 namespace vesk::enrolwise {
@@ -99,7 +101,31 @@ QString proxyHost() {
 int proxyPort() { return proxyEnabled() < 0 ? 80 : gProxyPort.load(std::memory_order_relaxed); }
 
 void waitForSystemProxy() {
-  while (proxyEnabled() < 0) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  if (proxyEnabled() >= 0) return;
+  constexpr int kSliceMs = 5;
+  if (!QCoreApplication::instance()) {
+    // No Qt events to keep flowing: only the flag to watch.
+    while (proxyEnabled() < 0) std::this_thread::sleep_for(std::chrono::milliseconds(kSliceMs));
+    return;
+  }
+  // processEvents() with a time limit returns at once when nothing is queued,
+  // so looping on it keeps a core busy. An event loop sleeps until an event
+  // comes or the 5 ms check is due.
+  QEventLoop loop;
+  QTimer check;
+  check.setInterval(kSliceMs);
+  QObject::connect(&check, &QTimer::timeout, &loop, [&loop] {
+    if (proxyEnabled() >= 0) loop.quit();
+  });
+  check.start();
+  while (proxyEnabled() < 0) {
+    // A loop refuses to start (-1) while the host's loops are quitting:
+    // then events are handled in passes with a sleep between them.
+    if (loop.exec() < 0) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, kSliceMs);
+      std::this_thread::sleep_for(std::chrono::milliseconds(kSliceMs));
+    }
+  }
 }
 
 SystemProxy systemProxyFrom(

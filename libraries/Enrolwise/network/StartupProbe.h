@@ -29,8 +29,10 @@ QString proxyHost();
 int proxyPort();
 
 /// Returns once proxyEnabled() is 0 or more. Until then it processes the
-/// calling thread's Qt events, at most 5 ms at a time. The proxy reading
-/// always finishes (its script evaluation has a time limit).
+/// calling thread's Qt events as they come, checking the value every 5 ms,
+/// and sleeps in between (it does not keep a core busy). Without a Qt
+/// application it only sleeps and checks. The proxy reading always finishes
+/// (its script evaluation has a time limit).
 void waitForSystemProxy();
 
 struct SystemProxy {

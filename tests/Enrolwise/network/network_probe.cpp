@@ -4,18 +4,26 @@
 //   network_probe discover         refreshes the service URIs, prints "result N"
 //                                  and "prompt TITLE" when the credential prompt
 //                                  was answered (VESK_TEST_PROMPT_ANSWER=user:password)
+//   network_probe wait             prints "waiting", waits for the start-up proxy
+//                                  reading, then prints "waited MS cpu MS ticks N":
+//                                  wall and processor time of the wait, and how
+//                                  often a 50 ms timer fired meanwhile
 //   network_probe load LIBRARY     loads the shared library, prints "loaded N"
 //                                  (its EWDetectInternet answer, or "loaded none"),
 //                                  waits for a line on standard input, unloads
 //                                  it, prints "unloaded" and ends
 #include "network/EWURIDiscoveryWebService.h"
+#include "network/StartupProbe.h"
 #include "network_test_support.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLibrary>
+#include <QTimer>
 
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <iostream>
 #include <string>
 
@@ -34,6 +42,23 @@ int discover(int argc, char** argv) {
   const int result = vesk::enrolwise::refreshServiceURIs();
   if (seen && seen->shown) std::cout << "prompt " << seen->title.toStdString() << "\n";
   std::cout << "result " << result << std::endl;
+  return 0;
+}
+
+int waitForProxy(int argc, char** argv) {
+  QApplication application(argc, argv);
+  int ticks = 0;
+  QTimer tick;
+  QObject::connect(&tick, &QTimer::timeout, [&ticks] { ++ticks; });
+  tick.start(50);
+  std::cout << "waiting" << std::endl;
+  QElapsedTimer wall;
+  wall.start();
+  const std::clock_t cpuBefore = std::clock();
+  vesk::enrolwise::waitForSystemProxy();
+  const std::clock_t cpuAfter = std::clock();
+  std::cout << "waited " << wall.elapsed() << " cpu " << (cpuAfter - cpuBefore) * 1000 / CLOCKS_PER_SEC
+            << " ticks " << ticks << std::endl;
   return 0;
 }
 
@@ -62,7 +87,8 @@ int load(const char* path) {
 int main(int argc, char** argv) {
   const std::string command = argc > 1 ? argv[1] : "";
   if (command == "discover") return discover(argc, argv);
+  if (command == "wait") return waitForProxy(argc, argv);
   if (command == "load" && argc > 2) return load(argv[2]);
-  std::fprintf(stderr, "usage: network_probe discover | load LIBRARY\n");
+  std::fprintf(stderr, "usage: network_probe discover | wait | load LIBRARY\n");
   return 2;
 }

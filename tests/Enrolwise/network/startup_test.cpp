@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <sstream>
+#include <thread>
 
 namespace vesk::enrolwise {
 namespace {
@@ -68,6 +70,34 @@ TEST(StartupProbe, LoadingUnloadingAndExitingNeverWaitForASilentNameServer) {
   EXPECT_EQ(host.readLine().value_or(""), "unloaded");
   // Ending the process neither crashes nor waits for the blocked thread.
   EXPECT_EQ(host.wait(testbench::Milliseconds(10000)), 0);
+}
+
+TEST(StartupProbe, WaitingForTheProxyReadingKeepsEventsFlowingWithoutBusyingACore) {
+  VESK_REQUIRE_ISOLATED_NETWORK();
+  // The proxy reading fetches its script from a server that never answers:
+  // it ends when the server goes away.
+  auto scriptServer = std::make_unique<testbench::ScriptedHttpServer>();
+  testbench::Response silent;
+  silent.silent = true;
+  scriptServer->route("GET", "/proxy.pac", silent);
+  testbench::ChildProcess::Options options;
+  options.pipeStdout = true;
+  options.environment = {{"auto_proxy", scriptServer->url("/proxy.pac")}, {"QT_QPA_PLATFORM", "offscreen"}};
+  testbench::ChildProcess host({VESK_NETWORK_PROBE, "wait"}, options);
+  ASSERT_EQ(host.readLine(testbench::Milliseconds(60000)).value_or(""), "waiting");
+  // How long the host waits is what is measured, not a condition waited for.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  scriptServer.reset();
+  const std::string report = host.readLine(testbench::Milliseconds(60000)).value_or("");
+  std::istringstream fields(report);
+  std::string waited, cpu, ticks;
+  long waitedMs = 0, cpuMs = -1, tickCount = 0;
+  fields >> waited >> waitedMs >> cpu >> cpuMs >> ticks >> tickCount;
+  ASSERT_EQ(waited, "waited") << report;
+  EXPECT_GE(waitedMs, 1000) << report;
+  EXPECT_LT(cpuMs * 4, waitedMs) << "the wait spins: " << report;
+  EXPECT_GE(tickCount, 2) << "the host's timers stop while it waits: " << report;
+  EXPECT_EQ(host.wait(testbench::Milliseconds(30000)), 0);
 }
 
 }  // namespace
