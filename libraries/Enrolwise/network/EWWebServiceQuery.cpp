@@ -89,7 +89,7 @@ QString CEWWebServiceQuery::requestUrl() const {
          QString::fromLatin1(mEncodedPath);
 }
 
-bool CEWWebServiceQuery::runAttempt(int attempt, QString& failure) {
+bool CEWWebServiceQuery::runAttempt(int attempt, int& failure) {
   platform::HttpRequest request;
   request.url = requestUrl().toStdString();
   request.timeout = std::chrono::milliseconds(qMax(1, mTimeoutMs));
@@ -110,9 +110,7 @@ bool CEWWebServiceQuery::runAttempt(int attempt, QString& failure) {
     const bool received =
         reply.error == platform::HttpError::None || reply.error == platform::HttpError::ProxyAuthRequired;
     if (!received) {
-      failure = QStringLiteral("%1 (%2)")
-                    .arg(static_cast<int>(reply.error))
-                    .arg(QString::fromStdString(reply.errorText));
+      failure = static_cast<int>(reply.error);
       return false;
     }
     if (mStatus == kProxyAuthenticationRequired) {
@@ -131,9 +129,10 @@ bool CEWWebServiceQuery::runAttempt(int attempt, QString& failure) {
 }
 
 bool CEWWebServiceQuery::readDataFromWebService() {
-  QString failure;
+  int failure = 0;
   bool ok = runAttempt(0, failure);
   if (!ok) {
+    // The report carries the transfer's error number, as the format has it.
     recordError(QStringLiteral("WinHttp status error: %1").arg(failure),
                 QStringLiteral("CEWWebServiceQuery::readDataFromWebService()"));
     ok = runAttempt(1, failure);

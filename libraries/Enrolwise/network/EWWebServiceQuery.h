@@ -79,7 +79,9 @@ class CEWWebServiceQuery : public QObject {
   CEWWebServiceQuery();
 
  private:
-  bool runAttempt(int attempt, QString& failure);
+  /// One attempt; on failure `failure` is the transfer's error number
+  /// (platform::HttpError).
+  bool runAttempt(int attempt, int& failure);
   QString requestUrl() const;
 
   CBERErrorRecord mErrorRecord;
