@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -87,6 +88,36 @@ void takeScreenshot(const fs::path& path) {
   grab.join();
 }
 
+namespace {
+
+/// The credential dialog when it is open and waiting for an answer.
+QDialog* openPrompt() {
+  auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+  if (!dialog || dialog->objectName() != QLatin1String("ProxyUserCrendential") || !dialog->isVisible())
+    return nullptr;
+  return dialog;
+}
+
+/// Types the answer into `dialog` with key events and presses OK or Cancel.
+void answerPrompt(QDialog* dialog, const PromptAnswer& answer, PromptSeen& seen, const fs::path& screenshot,
+                  testbench::Milliseconds linger) {
+  seen.shown = true;
+  seen.title = dialog->windowTitle();
+  seen.serverLabel = dialog->findChild<QLabel*>(QStringLiteral("IDS_ProxyServerName"))->text();
+  auto* userField = dialog->findChild<QLineEdit*>(QStringLiteral("IDS_UserName"));
+  auto* passwordField = dialog->findChild<QLineEdit*>(QStringLiteral("IDS_Password"));
+  seen.fieldsStartedEmpty = userField->text().isEmpty() && passwordField->text().isEmpty();
+  QTest::keyClicks(userField, answer.user);
+  QTest::keyClicks(passwordField, answer.password);
+  if (!screenshot.empty() && qEnvironmentVariableIsSet("DISPLAY")) takeScreenshot(screenshot);
+  if (linger.count() > 0) QTest::qWait(static_cast<int>(linger.count()));
+  auto* buttons = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+  QTest::mouseClick(buttons->button(answer.accept ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel),
+                    Qt::LeftButton);
+}
+
+}  // namespace
+
 std::shared_ptr<PromptSeen> answerNextPrompt(const QString& user, const QString& password, bool accept,
                                              const fs::path& screenshot, testbench::Milliseconds linger) {
   auto seen = std::make_shared<PromptSeen>();
@@ -94,25 +125,34 @@ std::shared_ptr<PromptSeen> answerNextPrompt(const QString& user, const QString&
   auto* poll = new QTimer(QCoreApplication::instance());
   poll->setInterval(20);
   QObject::connect(poll, &QTimer::timeout, [=] {
-    auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-    if (!dialog || dialog->objectName() != QLatin1String("ProxyUserCrendential") || !dialog->isVisible())
-      return;
+    QDialog* dialog = openPrompt();
+    if (!dialog) return;
     poll->stop();
     poll->deleteLater();
-    seen->shown = true;
-    seen->title = dialog->windowTitle();
-    seen->serverLabel = dialog->findChild<QLabel*>(QStringLiteral("IDS_ProxyServerName"))->text();
-    auto* userField = dialog->findChild<QLineEdit*>(QStringLiteral("IDS_UserName"));
-    auto* passwordField = dialog->findChild<QLineEdit*>(QStringLiteral("IDS_Password"));
-    QTest::keyClicks(userField, user);
-    QTest::keyClicks(passwordField, password);
-    if (!screenshot.empty() && qEnvironmentVariableIsSet("DISPLAY")) takeScreenshot(screenshot);
-    if (linger.count() > 0) QTest::qWait(static_cast<int>(linger.count()));
-    auto* buttons = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
-    QTest::mouseClick(buttons->button(accept ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel),
-                      Qt::LeftButton);
+    answerPrompt(dialog, {user, password, accept}, *seen, screenshot, linger);
   });
   poll->start();
+  return seen;
+}
+
+std::shared_ptr<std::vector<PromptSeen>> answerPrompts(const std::vector<PromptAnswer>& answers) {
+  auto seen = std::make_shared<std::vector<PromptSeen>>();
+  auto* poll = new QTimer(QCoreApplication::instance());
+  poll->setInterval(20);
+  auto answered = std::make_shared<QPointer<QDialog>>();
+  QObject::connect(poll, &QTimer::timeout, [=] {
+    QDialog* dialog = openPrompt();
+    // The dialog just answered may still be closing: each dialog gets one answer.
+    if (!dialog || dialog == answered->data()) return;
+    *answered = dialog;
+    seen->emplace_back();
+    answerPrompt(dialog, answers[seen->size() - 1], seen->back(), {}, testbench::Milliseconds(0));
+    if (seen->size() == answers.size()) {
+      poll->stop();
+      poll->deleteLater();
+    }
+  });
+  if (!answers.empty()) poll->start();
   return seen;
 }
 

@@ -54,6 +54,14 @@ struct PromptSeen {
   bool shown = false;
   QString title;
   QString serverLabel;
+  bool fieldsStartedEmpty = false;  ///< both fields were empty when the dialog opened
+};
+
+/// What to type into one credential dialog, and whether to press OK.
+struct PromptAnswer {
+  QString user;
+  QString password;
+  bool accept = true;
 };
 
 /// Waits, from the event loop, for the credential dialog to open; then types
@@ -64,6 +72,10 @@ struct PromptSeen {
 std::shared_ptr<PromptSeen> answerNextPrompt(const QString& user, const QString& password, bool accept = true,
                                              const std::filesystem::path& screenshot = {},
                                              testbench::Milliseconds linger = testbench::Milliseconds(0));
+
+/// Answers the next credential dialogs in turn, one answer each. The returned
+/// list holds what was seen of each dialog answered so far.
+std::shared_ptr<std::vector<PromptSeen>> answerPrompts(const std::vector<PromptAnswer>& answers);
 
 /// Writes a PNG of the screen to `path` while the event loop keeps running.
 void takeScreenshot(const std::filesystem::path& path);

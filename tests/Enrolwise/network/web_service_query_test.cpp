@@ -17,6 +17,7 @@ namespace {
 
 using testbench::Response;
 using testbench::ScriptedHttpServer;
+using ::testing::ContainsRegex;
 using ::testing::HasSubstr;
 using ::testing::Not;
 using namespace nettest;
@@ -98,7 +99,8 @@ TEST_F(WebServiceQuery, ACutOffBodyFailsAfterARetryAndIsReported) {
   EXPECT_EQ(server.requests().size(), 2u);
   const QString log = reportLog();
   EXPECT_THAT(log.toStdString(), HasSubstr("<ber:ServerURL>" + url.toStdString() + "</ber:ServerURL>"));
-  EXPECT_THAT(log.toStdString(), HasSubstr("<ber:ErrorCode>WinHttp status error: "));
+  EXPECT_THAT(log.toStdString(),
+              ContainsRegex("<ber:ErrorCode>WinHttp status error: [0-9]+</ber:ErrorCode>"));
   EXPECT_THAT(log.toStdString(), HasSubstr("<ber:ErrorMessage>CEWWebServiceQuery::readDataFromWebService()"));
   EXPECT_THAT(log.toStdString(), HasSubstr("<ber:Value>Returned empty information</ber:Value>"));
   // The record is cleared once written.
@@ -123,7 +125,8 @@ TEST_F(WebServiceQuery, ARefusedConnectionFailsAndIsReportedWithTheFirstFailure)
   query.setURL(QStringLiteral("http://svc.vesk.test:%1/").arg(closed.port()));
   EXPECT_FALSE(query.readDataFromWebService());
   EXPECT_EQ(reportLog().count(QStringLiteral("<ber:BERReport>")), 1);
-  EXPECT_THAT(reportLog().toStdString(), HasSubstr("WinHttp status error: "));
+  EXPECT_THAT(reportLog().toStdString(),
+              ContainsRegex("<ber:ErrorCode>WinHttp status error: [0-9]+</ber:ErrorCode>"));
 }
 
 TEST_F(WebServiceQuery, TheNamedProxyAsksAndTheCredentialsTypedIntoThePromptAreSent) {
@@ -142,6 +145,66 @@ TEST_F(WebServiceQuery, TheNamedProxyAsksAndTheCredentialsTypedIntoThePromptAreS
   EXPECT_EQ(seen->title, QStringLiteral("Connect to svc.vesk.test:443"));
   EXPECT_EQ(seen->serverLabel, QStringLiteral("svc.vesk.test"));
   EXPECT_TRUE(reportLog().isEmpty());
+}
+
+TEST_F(WebServiceQuery, WrongCredentialsBringBackAnEmptyPromptUntilTheProxyAcceptsOrTheUserCancels) {
+  struct Case {
+    const char* what;
+    std::vector<PromptAnswer> answers;
+    int status;
+    const char* response;
+  };
+  const Case cases[] = {
+      {"accepted at the third try",
+       {{"erin", "wrong"}, {"eve", "right"}, {"erin", "right"}},
+       200,
+       "accepted"},
+      {"cancelled at the second prompt", {{"erin", "wrong"}, {"", "", false}}, 407, nullptr},
+  };
+  for (const Case& c : cases) {
+    // The scripted server stands in for the proxy: it answers 407 until the right credentials come.
+    ScriptedHttpServer proxy;
+    Response forwarded = Response::ok("accepted");
+    forwarded.basicAuth = testbench::BasicAuthChallenge{"erin", "right", "vesk", true};
+    proxy.route("GET", "http://svc.vesk.test*", forwarded);
+    Query query(kNamedProxyType, QStringLiteral("127.0.0.1"), proxy.port());
+    query.setURL(QStringLiteral("http://svc.vesk.test:8080/x"));
+    const auto seen = answerPrompts(c.answers);
+    EXPECT_TRUE(query.readDataFromWebService()) << c.what;
+    ASSERT_EQ(seen->size(), c.answers.size()) << c.what;
+    for (const PromptSeen& prompt : *seen) {
+      EXPECT_TRUE(prompt.fieldsStartedEmpty) << c.what;
+      EXPECT_EQ(prompt.title, QStringLiteral("Connect to svc.vesk.test:80")) << c.what;
+    }
+    EXPECT_EQ(query.status(), c.status) << c.what;
+    // One request without credentials, then one per accepted prompt, each with what was typed.
+    const std::vector<testbench::RecordedRequest> requests = proxy.requests();
+    ASSERT_EQ(requests.size(), c.answers.size() + (c.status == 200 ? 1 : 0)) << c.what;
+    EXPECT_TRUE(requests[0].header("Proxy-Authorization").empty()) << c.what;
+    EXPECT_EQ(requests[1].header("Proxy-Authorization"), "Basic ZXJpbjp3cm9uZw==") << c.what;
+    if (c.response) {
+      EXPECT_EQ(query.response(), QString::fromUtf8(c.response)) << c.what;
+    }
+  }
+  EXPECT_TRUE(reportLog().isEmpty());
+}
+
+TEST_F(WebServiceQuery, AResendThatFailsEndsTheQueryInsteadOfAskingAgain) {
+  ScriptedHttpServer proxy;
+  Response challenge = Response::withStatus(407);
+  challenge.headers = {{"Proxy-Authenticate", "Basic realm=\"vesk\""}};
+  Response cut = Response::ok(std::string(100, 'x'));
+  cut.closeAfter = 10;
+  proxy.route("GET", "http://svc.vesk.test*", {challenge, cut});
+  Query query(kNamedProxyType, QStringLiteral("127.0.0.1"), proxy.port());
+  query.setURL(QStringLiteral("http://svc.vesk.test/x"));
+  const auto seen = answerPrompts({{"erin", "right"}, {"erin", "again"}});
+  EXPECT_FALSE(query.readDataFromWebService());
+  EXPECT_EQ(seen->size(), 1u);
+  EXPECT_NE(query.status(), 407);
+  // The first attempt, its resend, and the retry.
+  EXPECT_EQ(proxy.requests().size(), 3u);
+  EXPECT_THAT(reportLog().toStdString(), HasSubstr("WinHttp status error: "));
 }
 
 TEST_F(WebServiceQuery, ACancelledPromptLeavesTheProxysAnswerAsTheResponse) {
