@@ -87,8 +87,11 @@ DirectoryReply parseDirectoryReply(const QByteArray& bytes, const QVector<Servic
 
 bool isEntryExpired(const QDateTime& next, int days, const QDateTime& now) {
   if (next.isNull() || !next.isValid()) return true;
-  if (now.addDays(days) < next) return true;
-  return !(now <= next && now.secsTo(next) <= static_cast<qint64>(days) * kSecondsPerDay);
+  // Days count as 86400 seconds, as when the check time was written: a
+  // calendar day across a change of summer time would make an entry written
+  // a moment ago lie beyond its period.
+  const qint64 ahead = now.secsTo(next);
+  return ahead < 0 || ahead > static_cast<qint64>(days) * kSecondsPerDay;
 }
 
 std::uint32_t nextCheckSeconds(int days, const QDateTime& now) {

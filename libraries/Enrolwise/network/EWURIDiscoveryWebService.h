@@ -46,7 +46,7 @@ struct DirectoryReply {
 /// XML has no services.
 DirectoryReply parseDirectoryReply(const QByteArray& bytes, const QVector<ServiceEntry>& table);
 
-/// Fresh exactly while now <= next <= now + days.
+/// Fresh exactly while now <= next <= now + days, a day being 86400 seconds.
 bool isEntryExpired(const QDateTime& next, int days, const QDateTime& now);
 /// now + days as seconds since 1970, clamped to the range of 32 unsigned bits.
 std::uint32_t nextCheckSeconds(int days, const QDateTime& now);

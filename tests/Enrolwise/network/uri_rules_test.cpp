@@ -3,6 +3,7 @@
 #include "network/EWURIDiscoveryWebService.h"
 
 #include <QTextCodec>
+#include <QTimeZone>
 
 #include <gtest/gtest.h>
 
@@ -28,6 +29,14 @@ TEST(UriCacheRules, AnEntryIsFreshExactlyWhileNowIsBeforeItsCheckTimeWithinItsDa
       {"one second ahead with zero days", kNow.addSecs(1), 0, true},
   };
   for (const Case& c : cases) EXPECT_EQ(isEntryExpired(c.next, c.days, kNow), c.expired) << c.what;
+
+  // Written just now, in local time, a few days before the clocks go forward.
+  const QTimeZone berlin("Europe/Berlin");
+  ASSERT_TRUE(berlin.isValid());
+  const QDateTime beforeSpring(QDate(2026, 3, 20), QTime(12, 0, 0), berlin);
+  const QDateTime written = QDateTime::fromSecsSinceEpoch(nextCheckSeconds(30, beforeSpring), berlin);
+  EXPECT_FALSE(isEntryExpired(written, 30, beforeSpring)) << "a change of summer time inside the period";
+  EXPECT_TRUE(isEntryExpired(written.addSecs(1), 30, beforeSpring));
 }
 
 TEST(UriCacheRules, TheNextCheckTimeStaysWithin32Bits) {
