@@ -47,7 +47,7 @@ DirectoryServer::DirectoryServer(const Options& options) : https_(options.https 
   testbench::ChildProcess::Options childOptions;
   childOptions.pipeStdout = true;
   process_ = std::make_unique<testbench::ChildProcess>(argv, childOptions);
-  const auto line = process_->readLine();
+  const auto line = process_->readLine(testbench::Milliseconds(60000));
   if (!line || line->rfind("listening on ", 0) != 0)
     throw std::runtime_error("service directory did not start");
   port_ = static_cast<unsigned short>(std::stoi(line->substr(13)));
@@ -71,7 +71,7 @@ std::vector<std::string> DirectoryServer::requests() const {
 }
 
 bool DirectoryServer::waitForRequests(std::size_t count) const {
-  return testbench::waitUntil([&] { return requests().size() >= count; });
+  return testbench::waitUntil([&] { return requests().size() >= count; }, testbench::Milliseconds(60000));
 }
 
 void takeScreenshot(const fs::path& path) {

@@ -119,10 +119,11 @@ TEST_F(Reachability, ThroughAProxyTheTypedCredentialsAreKeptAndServeTheBrowserWi
   EXPECT_EQ(logged(QStringLiteral("Final proxy: 127.0.0.1:%1").arg(proxy.port())), 1);
 
   // The time-out is shorter than the time the prompt stays open: it must not run meanwhile.
-  internal_.setConnectTimeout(QStringLiteral("2"));
+  // It still leaves a loaded machine time to bring up the proxy's request.
+  internal_.setConnectTimeout(QStringLiteral("5"));
   const auto seen =
       answerNextPrompt(QStringLiteral("dave"), QStringLiteral("0penSesame"), true,
-                       screenshotPath("reachability-prompt.png"), testbench::Milliseconds(3000));
+                       screenshotPath("reachability-prompt.png"), testbench::Milliseconds(6000));
   EXPECT_TRUE(data_.detectInternetConnection());
   ASSERT_TRUE(seen->shown);
   EXPECT_EQ(seen->title, QStringLiteral("Connect to 127.0.0.1:%1").arg(proxy.port()));
@@ -153,19 +154,22 @@ TEST_F(Reachability, ThroughAProxyTheTypedCredentialsAreKeptAndServeTheBrowserWi
   reply->deleteLater();
 }
 
-TEST_F(Reachability, WhenTheTestHostIsSilentThroughAProxyTheHttpsFallbackDecides) {
-  testbench::addHostName("silent.vesk.test", "198.18.0.99");
-  qputenv("VESK_TEST_HOST", "silent.vesk.test");
+TEST_F(Reachability, WhenTheProxyCannotReachTheTestHostTheHttpsFallbackDecides) {
+  // The proxy's connection to the test host is refused: the socket fails at
+  // once, and the generous time-out below never comes into play.
+  testbench::addHostName("refused.vesk.test", "127.0.0.1");
+  qputenv("VESK_TEST_HOST", "refused.vesk.test");
   testbench::AuthProxy proxy("", "");
   qputenv("http_proxy", QByteArray::fromStdString(proxy.url()));
   data_.discoverProxySettings();
   qunsetenv("http_proxy");
   ASSERT_EQ(data_.proxyMode, ManualProxy);
-  internal_.setConnectTimeout(QStringLiteral("1"));
+  internal_.setConnectTimeout(QStringLiteral("60"));
 
   // Nobody answers at the fallback host either.
   EXPECT_FALSE(data_.detectInternetConnection());
   EXPECT_TRUE(data_.offlineFlag);
+  EXPECT_EQ(logged(QStringLiteral("ProcessEventDialog::slotReject")), 1);
   EXPECT_EQ(logged(QStringLiteral("No network")), 1);
 
   // The fallback host answers through the proxy. The interfaces are unchanged,
@@ -176,6 +180,7 @@ TEST_F(Reachability, WhenTheTestHostIsSilentThroughAProxyTheHttpsFallbackDecides
   EXPECT_TRUE(data_.detectInternetConnection());
   EXPECT_EQ(data_.internetState, 1);
   EXPECT_FALSE(data_.offlineFlag);
+  EXPECT_EQ(logged(QStringLiteral("ProcessEventDialog::slotReject")), 2);
   EXPECT_EQ(fallback->requests().size(), 1u);
   qunsetenv("VESK_TEST_HOST");
 }

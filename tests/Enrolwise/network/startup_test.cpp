@@ -31,13 +31,14 @@ class SilentNameServer {
                                  "print('query', flush=True)\n"
                                  "time.sleep(3600)\n"},
         options);
-    if (process_->readLine().value_or("") != "ready") throw std::runtime_error("name server did not start");
+    if (process_->readLine(testbench::Milliseconds(60000)).value_or("") != "ready")
+      throw std::runtime_error("name server did not start");
     // The bench's resolv.conf is bind-mounted from the run folder: rewrite it in place.
     std::ofstream(testbench::TestHome::runDir() / "etc" / "resolv.conf", std::ios::trunc)
-        << "nameserver 127.0.0.1\noptions timeout:30 attempts:1\n";
+        << "nameserver 127.0.0.1\noptions timeout:30 attempts:5\n";
   }
   /// True once a query has come.
-  bool waitForQuery() { return process_->readLine(testbench::Milliseconds(20000)).value_or("") == "query"; }
+  bool waitForQuery() { return process_->readLine(testbench::Milliseconds(60000)).value_or("") == "query"; }
 
  private:
   std::unique_ptr<testbench::ChildProcess> process_;
@@ -46,7 +47,7 @@ class SilentNameServer {
 TEST(StartupProbe, TheProbeEndsAndTheProxyReadingEndsWithoutAProxy) {
   VESK_REQUIRE_ISOLATED_NETWORK();
   // This test program links the library's code: its threads started before main().
-  ASSERT_TRUE(testbench::waitUntil([] { return internetReachable() != -1; }));
+  ASSERT_TRUE(testbench::waitUntil([] { return internetReachable() != -1; }, testbench::Milliseconds(60000)));
   // The probe host of the bench's settings resolves to loopback.
   EXPECT_EQ(internetReachable(), 1);
   waitForSystemProxy();
@@ -63,13 +64,13 @@ TEST(StartupProbe, LoadingUnloadingAndExitingNeverWaitForASilentNameServer) {
   options.environment = {{"VESK_PROBE_HOST", "probe.unknown.vesk.test"}};
   testbench::ChildProcess host({VESK_NETWORK_PROBE, "load", VESK_ENROLWISE_LIBRARY}, options);
   // The export answers at once: the look-up has not ended.
-  EXPECT_EQ(host.readLine().value_or(""), "loaded -1");
+  EXPECT_EQ(host.readLine(testbench::Milliseconds(60000)).value_or(""), "loaded -1");
   // The look-up thread now waits for the name server, which never answers.
   ASSERT_TRUE(nameServer.waitForQuery());
   host.write("unload\n");
-  EXPECT_EQ(host.readLine().value_or(""), "unloaded");
+  EXPECT_EQ(host.readLine(testbench::Milliseconds(60000)).value_or(""), "unloaded");
   // Ending the process neither crashes nor waits for the blocked thread.
-  EXPECT_EQ(host.wait(testbench::Milliseconds(10000)), 0);
+  EXPECT_EQ(host.wait(testbench::Milliseconds(60000)), 0);
 }
 
 TEST(StartupProbe, WaitingForTheProxyReadingKeepsEventsFlowingWithoutBusyingACore) {

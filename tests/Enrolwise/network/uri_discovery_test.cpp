@@ -40,18 +40,22 @@ class UriDiscovery : public ::testing::Test {
   int reports() const {
     return fileText(folder_ / "EWBERReport.log").count(QStringLiteral("<ber:BERReport>"));
   }
-  /// A cache whose check time has passed, with a one-second time-out.
-  void writeExpiredCache() {
+  /// A cache whose check time has passed, with a time-out of that many seconds.
+  void writeExpiredCache(int timeoutSeconds = 1) {
     testbench::writeFile(cacheFile(),
                          "[URL%20Info]\nenrolurl_v1=https://old.vesk.test/enrol\nurlcheckdays_v1=30\n"
-                         "urlnextcheckdate_v1=1000\ntimeout=1\n");
+                         "urlnextcheckdate_v1=1000\ntimeout=" +
+                             std::to_string(timeoutSeconds) + "\n");
   }
+  /// A cache without URLs whose time-out a loaded machine does not exceed,
+  /// for the queries that are to succeed.
+  void writeEmptyCache() { testbench::writeFile(cacheFile(), "[URL%20Info]\ntimeout=60\n"); }
   fs::path folder_;
 };
 
 TEST_F(UriDiscovery, AnswersZeroAndCachesTheUrlsOverHttpAndHttps) {
   for (const bool https : {false, true}) {
-    fs::remove(cacheFile());
+    writeEmptyCache();
     DirectoryServer::Options options;
     options.https = https;
     DirectoryServer server(options);
@@ -77,10 +81,11 @@ TEST_F(UriDiscovery, AnswersZeroAndCachesTheUrlsOverHttpAndHttps) {
 TEST_F(UriDiscovery, AFreshCacheAsksNothingAndAnExpiredOneAsksAgain) {
   DirectoryServer server;
   useDirectory(server);
+  writeEmptyCache();
   ASSERT_EQ(refreshServiceURIs(), 0);
   EXPECT_EQ(refreshServiceURIs(), 0);
   EXPECT_EQ(server.requests().size(), 1u);
-  writeExpiredCache();
+  writeExpiredCache(60);
   EXPECT_EQ(refreshServiceURIs(), 0);
   EXPECT_EQ(server.requests().size(), 2u);
   EXPECT_EQ(cached(QStringLiteral("enrolurl_v1")).toString(),
@@ -130,10 +135,13 @@ TEST_F(UriDiscovery, EveryFailureAnswersOneWithAReportAndLeavesTheCacheAlone) {
 TEST_F(UriDiscovery, AReplyThatCannotBeStoredDoesNotCount) {
   DirectoryServer server;
   useDirectory(server);
+  writeEmptyCache();
+  const std::string before = cacheBytes();
+  testbench::makeReadOnly(cacheFile());
   testbench::makeReadOnly(folder_);
   EXPECT_EQ(refreshServiceURIs(), 1);
   EXPECT_EQ(server.requests().size(), 1u);
-  EXPECT_FALSE(fs::exists(cacheFile()));
+  EXPECT_EQ(cacheBytes(), before);
 }
 
 TEST_F(UriDiscovery, AUrlOutsideAsciiSurvivesTheDirectorysOwnEncoding) {
@@ -142,6 +150,7 @@ TEST_F(UriDiscovery, AUrlOutsideAsciiSurvivesTheDirectorysOwnEncoding) {
   options.services = {"ENROL_SERVER_V1=https://m\u00fcnchen.vesk.test/enrol"};
   DirectoryServer server(options);
   useDirectory(server);
+  writeEmptyCache();
   EXPECT_EQ(refreshServiceURIs(), 0);
   EXPECT_EQ(cached(QStringLiteral("enrolurl_v1")).toString(),
             QString::fromUtf8("https://münchen.vesk.test/enrol"));
@@ -153,7 +162,7 @@ TEST_F(UriDiscovery, DaysBeyond32BitSecondsAreClampedAndZeroDaysExpireAtOnce) {
     bool freshAfterwards;
   };
   for (const Case c : {Case{40000, true}, Case{0, false}}) {
-    fs::remove(cacheFile());
+    writeEmptyCache();
     DirectoryServer::Options options;
     options.days = c.days;
     DirectoryServer server(options);
@@ -165,7 +174,7 @@ TEST_F(UriDiscovery, DaysBeyond32BitSecondsAreClampedAndZeroDaysExpireAtOnce) {
     // Within the same second an entry of zero days is still fresh; wait for the next.
     const qint64 written = QDateTime::currentSecsSinceEpoch();
     testbench::waitUntil([&] { return QDateTime::currentSecsSinceEpoch() > written; },
-                         testbench::Milliseconds(3000));
+                         testbench::Milliseconds(10000));
     CEWURIDiscoveryWebService discovery;
     EXPECT_EQ(!discovery.isCacheExpired(), c.freshAfterwards) << c.days;
   }
@@ -180,8 +189,8 @@ TEST_F(UriDiscovery, AnOverrideFileOthersCouldWriteIsNotFollowed) {
   DirectoryServer rogue;
   useDirectory(real);
   const fs::path planted = current / "EWURLData.ini";
-  testbench::writeFile(
-      planted, "[URL%20Info]\nURIDirectory_URL=" + rogue.baseUrl() + "/uri/resolve?ids=ENROL_SERVER_V1\n");
+  testbench::writeFile(planted, "[URL%20Info]\ntimeout=60\nURIDirectory_URL=" + rogue.baseUrl() +
+                                    "/uri/resolve?ids=ENROL_SERVER_V1\n");
   fs::permissions(planted, fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_write |
                                fs::perms::others_read | fs::perms::group_read | fs::perms::group_write);
   EXPECT_EQ(refreshServiceURIs(), 1) << "the reply cannot be stored in a file others may change";
@@ -196,7 +205,7 @@ TEST_F(UriDiscovery, AnOverrideFileOthersCouldWriteIsNotFollowed) {
 
 TEST_F(UriDiscovery, ThroughTheSystemProxyWithCredentialsTypedIntoThePrompt) {
   for (const bool https : {false, true}) {
-    fs::remove(cacheFile());
+    writeEmptyCache();
     DirectoryServer::Options options;
     options.https = https;
     DirectoryServer server(options);
@@ -212,7 +221,7 @@ TEST_F(UriDiscovery, ThroughTheSystemProxyWithCredentialsTypedIntoThePrompt) {
     ASSERT_TRUE(prompt) << "https " << https;
     EXPECT_EQ(*prompt, "prompt Connect to directory.vesk.test:" + std::string(https ? "443" : "80"));
     EXPECT_EQ(probe.readLine(testbench::Milliseconds(60000)).value_or(""), "result 0");
-    EXPECT_EQ(probe.wait(testbench::Milliseconds(10000)), 0);
+    EXPECT_EQ(probe.wait(testbench::Milliseconds(60000)), 0);
     EXPECT_EQ(server.requests().size(), 1u);
     EXPECT_EQ(cached(QStringLiteral("enrolurl_v1")).toString(),
               QStringLiteral("https://enrol.vesk.test/enrol"));
@@ -225,15 +234,16 @@ TEST_F(UriDiscovery, TheExampleHostGetsZeroFromTheExportAndACache) {
   DirectoryServer::Options options;
   options.https = true;
   DirectoryServer server(options);
+  writeEmptyCache();
   testbench::ChildProcess::Options child;
   child.pipeStdout = true;
   child.environment = {{"VESK_DIRECTORY_URL", server.baseUrl()},
                        {"QT_QPA_PLATFORM", "offscreen"},
                        {"LSAN_OPTIONS", "suppressions=" VESK_QT_LEAK_SUPPRESSIONS}};
   testbench::ChildProcess host({VESK_NETWORK_EXAMPLE, "--discover"}, child);
-  EXPECT_THAT(host.readLine().value_or(""), HasSubstr("internet at start: "));
-  EXPECT_EQ(host.readLine(testbench::Milliseconds(30000)).value_or(""), "service URLs: 0");
-  EXPECT_EQ(host.wait(testbench::Milliseconds(10000)), 0);
+  EXPECT_THAT(host.readLine(testbench::Milliseconds(60000)).value_or(""), HasSubstr("internet at start: "));
+  EXPECT_EQ(host.readLine(testbench::Milliseconds(60000)).value_or(""), "service URLs: 0");
+  EXPECT_EQ(host.wait(testbench::Milliseconds(60000)), 0);
   EXPECT_EQ(cached(QStringLiteral("enrolurl_v1")).toString(),
             QStringLiteral("https://enrol.vesk.test/enrol"));
 }

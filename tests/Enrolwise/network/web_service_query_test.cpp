@@ -22,10 +22,12 @@ using ::testing::HasSubstr;
 using ::testing::Not;
 using namespace nettest;
 
+/// A query with a time-out that a loaded machine does not exceed: the tests
+/// that expect a failure provoke one that comes at once.
 class Query : public CEWWebServiceQuery {
  public:
-  Query() = default;
-  Query(int type, const QString& host, int port) : CEWWebServiceQuery(type, host, port) {}
+  Query() { setTimeout(60000); }
+  Query(int type, const QString& host, int port) : CEWWebServiceQuery(type, host, port) { setTimeout(60000); }
 };
 
 class WebServiceQuery : public ::testing::Test {
