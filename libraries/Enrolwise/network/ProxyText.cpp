@@ -27,7 +27,8 @@ QString selectProxyEntry(const QString& text) {
   if (!perScheme) return entries.front();
   for (const QLatin1String scheme : {QLatin1String("http="), QLatin1String("https=")}) {
     for (const QString& entry : entries) {
-      if (entry.startsWith(scheme)) return entry.mid(scheme.size()).trimmed();
+      // "http=" without a server names no proxy for HTTP.
+      if (entry.startsWith(scheme) && entry.size() > scheme.size()) return entry.mid(scheme.size()).trimmed();
     }
   }
   return {};

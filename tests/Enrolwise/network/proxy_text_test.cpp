@@ -34,6 +34,7 @@ TEST(ProxyText, StartupRuleReadsHostPortIpv6AndListsTakingTheHttpProxy) {
       // A per-scheme list without "http=" falls back to "https=", else to none.
       {"ftp=a:21;https=c:443", true, "c", 443},
       {"ftp=a:21;socks=d:1080", false, "", 0},
+      {"http=;https=c:443", true, "c", 443},
       // A list of proxies: the first one, whole.
       {"proxy1:8080;proxy2:9090", true, "proxy1", 8080},
       {"proxy1:8080 proxy2:9090", true, "proxy1", 8080},
