@@ -219,9 +219,9 @@ QString CEWURIDiscoveryWebService::serviceUrl(const QString& keyStem) {
   return {};
 }
 
-int refreshServiceURIs() {
+int refreshServiceURIs(const QString& customFolder) {
   qtls::configureDefaultSsl(qtls::DebugLines::Silent);
-  CEWURIDiscoveryWebService discovery;
+  CEWURIDiscoveryWebService discovery(customFolder);
   if (discovery.isCacheExpired()) {
     waitForSystemProxy();
     if (proxyEnabled() == 1) {

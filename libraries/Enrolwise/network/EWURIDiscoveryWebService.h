@@ -96,11 +96,13 @@ class CEWURIDiscoveryWebService : public CEWWebServiceQuery {
   QString mCustomFolder;
 };
 
-/// Refreshes the service-URI cache in the default settings folder, through the
-/// proxy found at start-up when the cache has to be refreshed: 0 when every
-/// required service has a URL afterwards, else 1. Blocks (UI thread) while it
-/// waits for the start-up proxy reading and for the directory. This is the
-/// answer of the export that refreshes service URIs.
-int refreshServiceURIs();
+/// Refreshes the service-URI cache, through the proxy found at start-up when
+/// the cache has to be refreshed: 0 when every required service has a URL
+/// afterwards, else 1. Blocks (UI thread) while it waits for the start-up
+/// proxy reading and for the directory. Without `customFolder` (the export
+/// that refreshes service URIs) the cache is the one in the default settings
+/// folder; a discovery made for a wizard instance passes the instance's
+/// custom URL folder, which counts only when it exists.
+int refreshServiceURIs(const QString& customFolder = QString());
 
 }  // namespace vesk::enrolwise
