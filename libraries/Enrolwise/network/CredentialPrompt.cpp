@@ -2,8 +2,10 @@
 
 #include "ui_ProxyUserCrendential.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDialog>
+#include <QThread>
 
 #include <memory>
 
@@ -23,6 +25,10 @@ KeptCredentials& kept() {
 }  // namespace
 
 EnteredCredentials promptForProxyCredentials(QWidget* parent, const QString& host, const QString& port) {
+  // A dialog needs the host's widget application and its thread; anywhere
+  // else constructing one would end the host, so the prompt counts as cancelled.
+  const QCoreApplication* application = qobject_cast<QApplication*>(QCoreApplication::instance());
+  if (!application || QThread::currentThread() != application->thread()) return {};
   const auto dialog = std::make_unique<QDialog>(parent);
   Ui::ProxyUserCrendential form;
   form.setupUi(dialog.get());

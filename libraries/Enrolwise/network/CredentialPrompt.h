@@ -15,7 +15,8 @@ struct EnteredCredentials {
 
 /// Shows the form `ProxyUserCrendential` modally, titled "Connect to
 /// <host>:<port>", its server label showing `host`, both fields empty. Blocks
-/// in a nested event loop until the user answers. UI thread only.
+/// in a nested event loop until the user answers. Answers "not accepted" at
+/// once when the process has no widget application or this is not its thread.
 EnteredCredentials promptForProxyCredentials(QWidget* parent, const QString& host, const QString& port);
 
 /// The proxy credentials kept after a reachability test that went through a

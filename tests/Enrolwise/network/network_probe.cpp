@@ -3,7 +3,9 @@
 //
 //   network_probe discover         refreshes the service URIs, prints "result N"
 //                                  and "prompt TITLE" when the credential prompt
-//                                  was answered (VESK_TEST_PROMPT_ANSWER=user:password)
+//                                  was answered (VESK_TEST_PROMPT_ANSWER=user:password);
+//                                  with VESK_TEST_NO_APPLICATION set, without any
+//                                  Qt application
 //   network_probe wait             prints "waiting", waits for the start-up proxy
 //                                  reading, then prints "waited MS cpu MS ticks N":
 //                                  wall and processor time of the wait, and how
@@ -30,6 +32,11 @@
 namespace {
 
 int discover(int argc, char** argv) {
+  // A host without a widget application: nobody can be asked for credentials.
+  if (std::getenv("VESK_TEST_NO_APPLICATION")) {
+    std::cout << "result " << vesk::enrolwise::refreshServiceURIs() << std::endl;
+    return 0;
+  }
   QApplication application(argc, argv);
   std::shared_ptr<vesk::enrolwise::nettest::PromptSeen> seen;
   if (const char* answer = std::getenv("VESK_TEST_PROMPT_ANSWER")) {
