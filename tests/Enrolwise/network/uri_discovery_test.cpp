@@ -180,6 +180,44 @@ TEST_F(UriDiscovery, DaysBeyond32BitSecondsAreClampedAndZeroDaysExpireAtOnce) {
   }
 }
 
+TEST_F(UriDiscovery, TheReportServerIsStoredOnlyWithAUrl) {
+  for (const char* reportUrl : {"https://ber.vesk.test/report", ""}) {
+    DirectoryServer::Options options;
+    options.services = {"ENROL_SERVER_V1=https://enrol.vesk.test/enrol",
+                        std::string("BER_SERVER_V1=") + reportUrl};
+    DirectoryServer server(options);
+    // The file's own directory URL asks for the report server too.
+    testbench::writeFile(cacheFile(), "[URL%20Info]\ntimeout=60\nURIDirectory_URL=" + server.baseUrl() +
+                                          "/uri/resolve?ids=ENROL_SERVER_V1~BER_SERVER_V1\n");
+    EXPECT_EQ(refreshServiceURIs(), 0) << reportUrl;
+    EXPECT_EQ(cached(QStringLiteral("errorlogurl_v1")).toString().toStdString(), reportUrl);
+    EXPECT_EQ(cached(QStringLiteral("errorlogurl_v1")).isValid(), *reportUrl != 0) << reportUrl;
+  }
+}
+
+TEST_F(UriDiscovery, ACustomFolderHoldsTheCacheWhenItExists) {
+  DirectoryServer server;
+  useDirectory(server);
+  const fs::path custom = testbench::TestHome::makeTempDir("custom");
+  const QString customText = QString::fromStdString(custom.string());
+  EXPECT_EQ(CEWURIDiscoveryWebService(customText).settingsFolder(), customText + QLatin1Char('/'));
+  EXPECT_EQ(CEWURIDiscoveryWebService(customText + QLatin1Char('/')).settingsFolder(),
+            customText + QLatin1Char('/'));
+  testbench::writeFile(custom / "EWURLData.ini", "[URL%20Info]\ntimeout=60\n");
+  EXPECT_EQ(refreshServiceURIs(customText), 0);
+  QSettings inCustom(QString::fromStdString((custom / "EWURLData.ini").string()), QSettings::IniFormat);
+  EXPECT_EQ(inCustom.value(QStringLiteral("URL Info/enrolurl_v1")).toString(),
+            QStringLiteral("https://enrol.vesk.test/enrol"));
+  EXPECT_FALSE(fs::exists(cacheFile()));
+
+  // A folder that does not exist leaves the default one.
+  writeEmptyCache();
+  EXPECT_EQ(refreshServiceURIs(customText + QStringLiteral("/missing")), 0);
+  EXPECT_EQ(cached(QStringLiteral("enrolurl_v1")).toString(),
+            QStringLiteral("https://enrol.vesk.test/enrol"));
+  EXPECT_EQ(server.requests().size(), 2u);
+}
+
 TEST_F(UriDiscovery, AnOverrideFileOthersCouldWriteIsNotFollowed) {
   // Without the system folder the file is looked for in the current folder.
   fs::remove_all(folder_);
@@ -227,6 +265,22 @@ TEST_F(UriDiscovery, ThroughTheSystemProxyWithCredentialsTypedIntoThePrompt) {
               QStringLiteral("https://enrol.vesk.test/enrol"));
     EXPECT_THAT(proxy.log(), HasSubstr("directory.vesk.test"));
   }
+}
+
+TEST_F(UriDiscovery, AHostWithoutAnApplicationIsNotAskedForCredentialsAndDoesNotEnd) {
+  DirectoryServer server;
+  testbench::AuthProxy proxy("carol", "s3cret");
+  writeEmptyCache();
+  testbench::ChildProcess::Options child;
+  child.pipeStdout = true;
+  child.environment = {{"http_proxy", proxy.url()},
+                       {"VESK_DIRECTORY_URL", server.baseUrl()},
+                       {"VESK_TEST_NO_APPLICATION", "1"}};
+  testbench::ChildProcess probe({VESK_NETWORK_PROBE, "discover"}, child);
+  // The proxy's refusal is the reply, which names no service.
+  EXPECT_EQ(probe.readLine(testbench::Milliseconds(60000)).value_or(""), "result 1");
+  EXPECT_EQ(probe.wait(testbench::Milliseconds(60000)), 0);
+  EXPECT_TRUE(server.requests().empty());
 }
 
 #ifdef VESK_NETWORK_EXAMPLE

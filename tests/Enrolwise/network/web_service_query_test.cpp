@@ -121,6 +121,24 @@ TEST_F(WebServiceQuery, AnEmptyBodySucceedsButIsReported) {
   EXPECT_THAT(log, Not(HasSubstr("ErrorInfoType")));
 }
 
+TEST_F(WebServiceQuery, WithoutANamedProxyTheSystemsProxyComesFirstAndTheRetryGoesDirect) {
+  ScriptedHttpServer server;
+  server.route("GET", "/x", Response::ok("direct"));
+  ScriptedHttpServer systemProxy;
+  Response cut = Response::ok(std::string(100, 'x'));
+  cut.closeAfter = 10;
+  systemProxy.route("GET", "http://svc.vesk.test*", cut);
+  qputenv("http_proxy", QByteArray::fromStdString(systemProxy.url("/")));
+  Query query;
+  query.setURL(QString::fromStdString(server.url("/x", "svc.vesk.test")));
+  EXPECT_TRUE(query.readDataFromWebService());
+  qunsetenv("http_proxy");
+  EXPECT_EQ(query.response(), QStringLiteral("direct"));
+  EXPECT_EQ(systemProxy.requests().size(), 1u);
+  EXPECT_EQ(server.requests().size(), 1u);
+  EXPECT_TRUE(reportLog().isEmpty()) << "the retry brought the reply";
+}
+
 TEST_F(WebServiceQuery, ARefusedConnectionFailsAndIsReportedWithTheFirstFailure) {
   testbench::RefusingPort closed;
   Query query;
