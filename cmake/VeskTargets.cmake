@@ -33,3 +33,21 @@ function(vesk_program name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE vesk_build_flags)
 endfunction()
+
+# vesk_default_version_scripts(TARGET...): links each shared library that has
+# no version script of its own with cmake/vesk-library.map. Called once every
+# library's folder has been read.
+function(vesk_default_version_scripts)
+  set(_map ${CMAKE_SOURCE_DIR}/cmake/vesk-library.map)
+  foreach(_target IN LISTS ARGN)
+    if(NOT TARGET ${_target})
+      continue()
+    endif()
+    get_target_property(_options ${_target} LINK_OPTIONS)
+    if(_options MATCHES "--version-script")
+      continue()
+    endif()
+    target_link_options(${_target} PRIVATE -Wl,--version-script=${_map})
+    set_property(TARGET ${_target} APPEND PROPERTY LINK_DEPENDS ${_map})
+  endforeach()
+endfunction()
