@@ -3,8 +3,10 @@
 #include <kvopipe/kvopipe.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocalSocket>
 #include <QTimer>
 
@@ -315,6 +317,16 @@ TEST_F(Pipe, AWaitingClientLearnsThatItsHostEnded) {
   client.join();
   EXPECT_FALSE(reply.ok);
   EXPECT_FALSE(reply.error.isEmpty());
+}
+
+TEST_F(Pipe, TheSocketLivesInAFolderOnlyItsUserCanEnter) {
+  const QFileInfo folder(QFileInfo(server->socketPath()).absolutePath());
+  EXPECT_TRUE(folder.isDir());
+  EXPECT_FALSE(folder.isSymLink());
+  EXPECT_EQ(folder.permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
+                                    QFile::ReadOther | QFile::WriteOther | QFile::ExeOther),
+            QFile::Permissions());
+  EXPECT_EQ(folder.ownerId(), QFileInfo(QDir::homePath()).ownerId());
 }
 
 TEST_F(Pipe, AStaleSocketIsReplacedALivingHostIsNot) {
