@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFrame>
+#include <QLabel>
 #include <QSignalSpy>
 #include <QUrl>
 #include <QWebFrame>
@@ -82,6 +83,22 @@ TEST(SignInWindow, APageWithoutTextKeepsTheWindowsSize) {
   EXPECT_EQ(window.size(), QSize(270, 280));
   EXPECT_FALSE(window.animation()->isRunning());
   EXPECT_FALSE(window.loadingFrame()->isVisible());
+}
+
+// The window keeps its loading size, so a connecting text wider than the
+// window must wrap rather than run off both edges.
+TEST(SignInWindow, ALongConnectingTextWrapsInsideTheLoadingFrame) {
+  VeskQ7Dialog window;
+  const QString text =
+      QString::fromUtf8("Verbindung zu Ihrem Benutzerkonto wird hergestellt, bitte warten...");
+  window.setConnectingLabel(text);
+  window.show();
+  QLabel* label = window.loadingLabel();
+  QApplication::processEvents();
+  EXPECT_TRUE(window.loadingFrame()->rect().contains(label->geometry())) << label->geometry().x();
+  const QRect needed =
+      label->fontMetrics().boundingRect(label->contentsRect(), Qt::AlignCenter | Qt::TextWordWrap, text);
+  EXPECT_TRUE(label->contentsRect().contains(needed));
 }
 
 }  // namespace
