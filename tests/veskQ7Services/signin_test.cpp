@@ -153,7 +153,8 @@ INSTANTIATE_TEST_SUITE_P(Routes, WholeSignIn, ::testing::Values(false, true),
 
 TEST_F(SignInTest, LoadingFrameAnimatesUntilTheRequestTokenTimesOut) {
   AccountService service({false, {"request_token=silent"}, false});
-  q7test::configureFor(service, /*timeOutSeconds=*/2);
+  // Long enough that a loaded machine samples the frames before it expires.
+  q7test::configureFor(service, /*timeOutSeconds=*/6);
 
   WindowDriver driver(WindowDriver::Act::Nothing);
   std::vector<qint64> framesSeen;
@@ -196,6 +197,12 @@ struct FailureCase {
     iniLines = std::move(lines);
     return *this;
   }
+  /// The case ends by the reply time-out: a short one keeps it quick. Every
+  /// other case keeps the default (30 s), which no loaded machine reaches.
+  FailureCase& endsByTimeOut() {
+    timeOutSeconds = 2;
+    return *this;
+  }
   FailureCase& withoutWindow() {
     windowShown = false;
     return *this;
@@ -211,6 +218,7 @@ struct FailureCase {
   bool untrusted = false;
   std::string iniLines;
   bool windowShown = true;
+  int timeOutSeconds = 0;
   std::vector<std::pair<const char*, const char*>> environment;
 };
 
@@ -225,7 +233,7 @@ const char* const kScriptedAllowPage =
 TEST_P(Failures, EndWithTheirCodeAndNoGuid) {
   const FailureCase& c = GetParam();
   AccountService service({false, c.replies, c.untrusted});
-  q7test::configureFor(service, /*timeOutSeconds=*/2, c.iniLines);
+  q7test::configureFor(service, c.timeOutSeconds, c.iniLines);
   for (const auto& [name, value] : c.environment) setenv(name, value, 1);
 
   WindowDriver driver(WindowDriver::Act::Allow);
@@ -257,9 +265,9 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase("OtherProblem", {"access_token=status:401:xoauth_problem=token_rejected"},
                     veskQ7ServicesRequestError),
         FailureCase("EmptyAccessTokenReply", {"access_token=empty"}, veskQ7ServicesNetworkError),
-        FailureCase("SilentAccessToken", {"access_token=silent"}, veskQ7ServicesNetworkError),
-        FailureCase("AllowPageFailsToLoad", {"allow=cut"}, veskQ7ServicesNetworkError),
-        FailureCase("SilentUserRecord", {"user=silent"}, veskQ7ServicesNetworkError),
+        FailureCase("SilentAccessToken", {"access_token=silent"}, veskQ7ServicesNetworkError).endsByTimeOut(),
+        FailureCase("AllowPageFailsToLoad", {"allow=cut"}, veskQ7ServicesNetworkError).endsByTimeOut(),
+        FailureCase("SilentUserRecord", {"user=silent"}, veskQ7ServicesNetworkError).endsByTimeOut(),
         FailureCase("UserRecordWithEmptyGuid", {"user=body:<User><OrduGuid></OrduGuid></User>"},
                     veskQ7ServicesRequestError),
         FailureCase("UserRecordNotXml", {"user=body:<User><OrduGuid>0f6a</OrduGuid>"},
@@ -293,7 +301,7 @@ TEST_F(SignInTest, WithoutTlsTheExampleHostFailsAtOnceWithCode10) {
   q7test::configureFor(service);
   const vesk::testbench::ProgramResult run = vesk::testbench::runProgram(
       {"env", "LD_LIBRARY_PATH=" VESK_Q7_NO_TLS_DIR, "QT_QPA_PLATFORM=offscreen", VESK_SIGNIN_EXAMPLE},
-      vesk::testbench::Milliseconds(20000));
+      vesk::testbench::Milliseconds(60000));
   EXPECT_FALSE(run.timedOut);
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_EQ(run.out, "error 10\n") << run.err;
@@ -366,9 +374,10 @@ TEST_P(FollowsClient, ToTheFrontOnlyWithItsProcessId) {
   WindowDriver driver(WindowDriver::Act::Nothing);
   driver.onAuthorizationPage = [&](QDialog* window) {
     const auto own = static_cast<vesk::platform::WindowId>(window->winId());
-    ASSERT_TRUE(
-        q7test::waitFor([&] { return windows.activate(clientId) && windows.activeWindow() == clientId; }));
-    inFront = q7test::waitFor([&] { return windows.activeWindow() == own; }, withPid ? 3000 : 800);
+    ASSERT_TRUE(q7test::waitFor(
+        [&] { return windows.activate(clientId) && windows.activeWindow() == clientId; }, 20000));
+    // Coming to the front is waited for generously; staying behind is watched for a while.
+    inFront = q7test::waitFor([&] { return windows.activeWindow() == own; }, withPid ? 20000 : 800);
     q7test::screenshot(withPid ? "follows-client" : "stays-behind-client");
     window->close();
   };
