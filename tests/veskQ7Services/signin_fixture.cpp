@@ -216,6 +216,7 @@ QDialog* findSignInWindow() {
 void WindowDriver::attach(QDialog* window) {
   window_ = window;
   connect(webViewOf(window), &QWebView::loadFinished, this, [this](bool ok) {
+    if (!ok) ++failedLoads;
     if (!ok || !window_) return;
     if (!webViewOf(window_)->page()->mainFrame()->toPlainText().isEmpty()) ++pagesWithText;
     freshPage_ = true;
@@ -232,6 +233,12 @@ void WindowDriver::tick() {
   if (!loadingSeen_ && loadingFrameOf(window)->isVisible()) {
     loadingSeen_ = true;
     if (onLoading) onLoading(window);
+  }
+  if (act_ == Act::CloseAfterFirstLoad) {
+    const bool loaded = failedLoads > 0 || pagesWithText > 0;
+    if (loaded && !acted_) window->close();
+    acted_ = acted_ || loaded;
+    return;
   }
   if (!freshPage_) return;
   QWebFrame* frame = webViewOf(window)->page()->mainFrame();
@@ -257,6 +264,7 @@ void WindowDriver::tick() {
       if (!acted_) QTest::keyClick(window, Qt::Key_Escape);
       acted_ = true;
       break;
+    case Act::CloseAfterFirstLoad:
     case Act::Nothing:
       break;
   }

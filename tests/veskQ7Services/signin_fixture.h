@@ -89,9 +89,10 @@ class WindowDriver : public QObject {
 
  public:
   enum class Act {
-    Allow,   ///< clicks "Allow" on each authorization page, with the mouse
-    Close,   ///< closes the window once it shows a page, as its close button does
-    Escape,  ///< presses Escape once the window shows a page
+    Allow,                ///< clicks "Allow" on each authorization page, with the mouse
+    Close,                ///< closes the window once it shows a page, as its close button does
+    Escape,               ///< presses Escape once the window shows a page
+    CloseAfterFirstLoad,  ///< closes the window once a page has finished loading, well or not
     Nothing,
   };
   explicit WindowDriver(Act act);
@@ -104,6 +105,7 @@ class WindowDriver : public QObject {
 
   int allowClicks = 0;
   int pagesWithText = 0;     ///< pages that finished loading with some text
+  int failedLoads = 0;       ///< pages that failed to load
   bool windowShown = false;  ///< the sign-in window was shown at some time
   bool shownAgainAfterHiding = false;
 

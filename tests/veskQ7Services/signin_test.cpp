@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QNetworkProxy>
 #include <QTest>
+#include <QTimer>
 #include <QUrlQuery>
 #include <QWebFrame>
 #include <QWebView>
@@ -133,6 +134,8 @@ TEST_P(WholeSignIn, ReturnsTheGuidAfterTheUserAllowsAccess) {
   EXPECT_EQ(param(authorize[0], "oauth_token"), issued);
   EXPECT_EQ(param(authorize[0], "viewmode"), "desktop");
   EXPECT_EQ(header(authorize[0], "Accept-Language"), "de-DE,en-US;q=0.5");
+  ASSERT_EQ(service.records("allow").size(), 1u);
+  EXPECT_EQ(header(service.records("allow")[0], "Accept-Language"), "de-DE,en-US;q=0.5");
 
   // The window took the page's size.
   EXPECT_EQ(windowAtAllow, pageAtAllow);
@@ -433,6 +436,51 @@ TEST_F(SignInTest, ProblemOnTheAllowPageShowsTheWindowAgain) {
   EXPECT_TRUE(driver.shownAgainAfterHiding);
   EXPECT_EQ(driver.allowClicks, 2);
   EXPECT_EQ(service.records("request_token").size(), 2u);
+}
+
+// The window's pages are held to the same certificate checks as the OAuth
+// calls: an authorization page whose host is not trusted is never shown.
+TEST_F(SignInTest, AnUntrustedPageIsNeverShown) {
+  AccountService service({false, {}, false});
+  AccountService untrusted({false, {}, /*untrustedCertificate=*/true});
+  q7test::configureFor(
+      service, 0,
+      "userAuthURL=https://accounts.vesk.test:" + std::to_string(untrusted.port()) + "/OAuth/Authorize\n");
+  WindowDriver driver(WindowDriver::Act::CloseAfterFirstLoad);
+  veskQ7Services signIn;
+  EXPECT_FALSE(signIn.startAutentification());
+  EXPECT_EQ(signIn.GetErrorCode(), veskQ7ServicesCancelledByUser);
+  EXPECT_TRUE(signIn.GetOrduGuidString().isEmpty());
+  EXPECT_EQ(driver.failedLoads, 1);
+  EXPECT_EQ(driver.pagesWithText, 0);
+  EXPECT_TRUE(untrusted.records().empty());
+  EXPECT_TRUE(service.records("access_token").empty());
+  EXPECT_FALSE(q7test::debugLines().filter("ssl errors").isEmpty());
+}
+
+// A page that merely names the Allow URL in its query is not the Allow page:
+// the window neither hides nor asks for the access token there.
+TEST_F(SignInTest, AllowUrlInAnotherPagesQueryIsNotTheAllowPage) {
+  AccountService service(
+      {false,
+       {"authorize=body:<p style='width:300px'><a id='allow' href='/help?next=/OAuth/Allow'>Allow</a></p>"},
+       false});
+  q7test::configureFor(service, 0, "userAccessAllow=/OAuth/Allow\n");
+  WindowDriver driver(WindowDriver::Act::Allow);
+  // The decoy page (the service does not know it) has no Allow link: the user gives up there.
+  QTimer closer;
+  QObject::connect(&closer, &QTimer::timeout, [&] {
+    if (driver.pagesWithText >= 2) {
+      QDialog* window = q7test::findSignInWindow();
+      if (window != nullptr && window->isVisible()) window->close();
+    }
+  });
+  closer.start(50);
+  veskQ7Services signIn;
+  EXPECT_FALSE(signIn.startAutentification());
+  EXPECT_EQ(signIn.GetErrorCode(), veskQ7ServicesCancelledByUser);
+  EXPECT_EQ(driver.allowClicks, 1);
+  EXPECT_TRUE(service.records("access_token").empty());
 }
 
 // ---------------------------------------------------------------------------
