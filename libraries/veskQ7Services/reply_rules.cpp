@@ -26,6 +26,12 @@ veskQ7ServicesError problemCode(const QByteArray& body) {
   return veskQ7ServicesRequestError;
 }
 
+QString problemName(const QByteArray& body) {
+  QMap<QString, QString> pairs;
+  if (!parseReplyPairs(body, pairs)) return QStringLiteral("(unreadable)");
+  return pairs.value("xoauth_problem");
+}
+
 QList<QPair<QByteArray, QByteArray>> rawReplyPairs(const QByteArray& body) {
   QList<QPair<QByteArray, QByteArray>> out;
   for (const QByteArray& part : body.split('&')) {

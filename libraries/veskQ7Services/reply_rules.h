@@ -21,6 +21,11 @@ bool parseReplyPairs(const QByteArray& body, QMap<QString, QString>& map);
 /// "timestamp_mismatch", else 5 (also when the pairs cannot be read).
 veskQ7ServicesError problemCode(const QByteArray& body);
 
+/// The value of "xoauth_problem" in a readable problem reply (see
+/// parseReplyPairs()); "(unreadable)" otherwise. Safe for the log: only the
+/// problem's name, never the other values of the reply.
+QString problemName(const QByteArray& body);
+
 /// The reply's pairs as they stand: split at "&", each part at "="; the bytes
 /// are not decoded or trimmed. A part without "=" gives no pair.
 QList<QPair<QByteArray, QByteArray>> rawReplyPairs(const QByteArray& body);

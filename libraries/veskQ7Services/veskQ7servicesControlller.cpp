@@ -5,8 +5,8 @@
 
 #include "reply_rules.h"
 
-// Debug lines name the steps only: tokens, secrets, verifiers, signatures and
-// reply bodies never go to the log.
+// Debug lines name the steps, the user id and a problem's name: tokens,
+// secrets, verifiers, signatures and reply bodies never go to the log.
 
 veskQ7servicesControlller::veskQ7servicesControlller() {
   window_ = std::make_unique<VeskQ7Dialog>();
@@ -20,7 +20,7 @@ veskQ7servicesControlller::veskQ7servicesControlller() {
   timeOut_.setInterval(settings_.timeOut());
 
   if (QSslSocket::supportsSsl()) {
-    qDebug() << "veskQ7servicesControlller: Supports SSL Enabled";
+    qDebug() << "veskQ7servicesControlller::veskQ7servicesControlller: Supports SSL Enabled";
   } else {
     finish(veskQ7ServicesSslNotSupported);
   }
@@ -106,7 +106,7 @@ void veskQ7servicesControlller::getAccess() {
 void veskQ7servicesControlller::onTemporaryTokenReceived(QString temporaryToken, QString) {
   if (!running() || temporaryToken.isEmpty()) return;
   stopTimeout();
-  qDebug() << "veskQ7servicesControlller: Temporary token received";
+  qDebug() << "veskQ7servicesControlller::onTemporaryTokenReceived: Temporary token received";
   checkOAuthError(manager_->lastError());
   if (manager_->lastError() == KQOAuthManager::NoError) {
     manager_->getUserAuthorization(QUrl(settings_.userAuthURL()));
@@ -128,7 +128,7 @@ void veskQ7servicesControlller::verificationReceived() {
 
 void veskQ7servicesControlller::onAuthorizationReceived(QString, QString) {
   if (!running()) return;
-  qDebug() << "veskQ7servicesControlller: onAuthorizationReceived";
+  qDebug() << "veskQ7servicesControlller::onAuthorizationReceived";
   manager_->getUserAccessTokens(QUrl(settings_.userAccessTokens()), KQOAuthRequest::POST);
   checkOAuthError(manager_->lastError());
 }
@@ -144,10 +144,13 @@ void veskQ7servicesControlller::onRequestReady(QByteArray reply) {
     finish(veskQ7ServicesNetworkError);
     return;
   }
-  qDebug() << "veskQ7servicesControlller: onRequestReady called";
+  qDebug() << "veskQ7servicesControlller::onRequestReady: onRequestReady called";
   if (reply.contains("xoauth_problem")) {
     const veskQ7ServicesError code = vesk::q7::problemCode(reply);
-    qDebug() << "veskQ7servicesControlller::onRequestReady: xoauth_problem noted, error" << int(code);
+    // The problem's name, not the body: a reply may carry tokens beside it.
+    // Texts from the service are written quoted, so they cannot fake log lines.
+    qDebug() << "veskQ7servicesControlller::onRequestReady: xoauth_problem noted ="
+             << vesk::q7::problemName(reply) << "error" << int(code);
     finish(code);
     return;
   }
@@ -171,7 +174,8 @@ void veskQ7servicesControlller::onRequestReady(QByteArray reply) {
     } else if (name == "x_oauth_user_guid") {
       stopTimeout();
       userId_ = QString::fromUtf8(value);
-      qDebug() << "veskQ7servicesControlller::onRequestReady: user id received, fetching the user record";
+      qDebug() << "veskQ7servicesControlller::onRequestReady: User ID:" << userId_
+               << "- fetching the user record";
       manager_->getUserAccessTokens(QUrl::fromEncoded(settings_.restApiUrl().toUtf8() + value),
                                     KQOAuthRequest::GET);
       window_->hide();

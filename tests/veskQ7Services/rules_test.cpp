@@ -111,6 +111,11 @@ TEST(ReplyRules, ProblemCodes) {
   for (const auto& c : cases) EXPECT_EQ(problemCode(c.body), c.code) << c.body;
 }
 
+TEST(ReplyRules, ProblemNameForTheLogIsOnlyTheProblem) {
+  EXPECT_EQ(str(problemName("oauth_token=t0k3n&xoauth_problem=token_rejected")), "token_rejected");
+  EXPECT_EQ(str(problemName("xoauth_problem=message_expired&oauth_token")), "(unreadable)");
+}
+
 TEST(ReplyRules, RawPairsAreTakenAsTheyStand) {
   using Pairs = QList<QPair<QByteArray, QByteArray>>;
   EXPECT_EQ(rawReplyPairs("oauth_token=t%2B1&oauth_token_secret= s &x_oauth_user_guid=u"),

@@ -45,10 +45,6 @@ void KQOAuthManager::executeRequest(KQOAuthRequest* request) {
     return;
   }
   if (request->debugOutput()) debug_ = true;
-  if (!network_) {
-    error_ = ManagerError;
-    return;
-  }
   if (!request->isEndpointValid()) {
     error_ = RequestEndpointError;
     return;
@@ -158,10 +154,6 @@ void KQOAuthManager::onVerificationReceived(QMultiMap<QString, QString> response
 }
 
 void KQOAuthManager::getUserAccessTokens(QUrl url, KQOAuthRequest::RequestHttpMethod method) {
-  if (!network_) {
-    error_ = ManagerError;
-    return;
-  }
   KQOAuthRequest request;
   request.setConsumerKey(consumerKey_);
   request.setConsumerSecretKey(consumerSecret_);

@@ -26,7 +26,11 @@ class KQOAuthManager : public QObject {
     RequestValidationError = 3,  // a needed parameter is missing
     RequestUnauthorized = 4,     // the request needs tokens that were never received
     RequestError = 5,            // no request given
-    ManagerError = 6,            // no network access to send with
+    // The manager cannot send at all. Never set here: its network access
+    // lives as long as it does, and Qt sends even while it reports the
+    // network as not accessible, so refusing then would only fail sign-ins
+    // that could work (a proxy on this machine, say).
+    ManagerError = 6,
   };
 
   explicit KQOAuthManager(QObject* parent = nullptr);
@@ -68,7 +72,7 @@ class KQOAuthManager : public QObject {
   void send(const KQOAuthRequest& request);
   void onReplyFinished(QNetworkReply* reply, KQOAuthRequest::RequestType type);
 
-  std::unique_ptr<QNetworkAccessManager> network_;
+  const std::unique_ptr<QNetworkAccessManager> network_;
   KQOAuthError error_ = NoError;
   bool debug_ = false;
   QString consumerKey_;

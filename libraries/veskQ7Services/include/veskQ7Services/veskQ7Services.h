@@ -8,6 +8,8 @@
 // sockets and windows are served meanwhile, except a timer whose own slot made
 // the call, which fires again only after it returns. One object signs in once;
 // a process may sign in any number of times, one object after the other.
+// The object must outlive the call: do not delete it from a timer or socket
+// handler that runs inside startAutentification().
 //
 // Use: construct; call the setters in any order; call startAutentification()
 // once; read GetOrduGuidString() (true) or GetErrorCode() (false); delete.
@@ -33,11 +35,11 @@ enum veskQ7ServicesError {
   veskQ7ServicesRequestValidationError = 3,  ///< a request lacks a parameter (e.g. no consumer key)
   veskQ7ServicesRequestUnauthorized = 4,     ///< a request needed tokens the service never gave
   veskQ7ServicesRequestError = 5,            ///< the service reported a problem, or gave no usable GUID
-  veskQ7ServicesManagerError = 6,            ///< the OAuth layer cannot send requests
-  veskQ7ServicesCancelledByUser = 9,         ///< the user closed the window (or pressed Escape)
-  veskQ7ServicesSslNotSupported = 10,        ///< TLS is not available in this process
-  veskQ7ServicesNotFinished = 11,            ///< initial value
-  veskQ7ServicesMessageExpired = 12,         ///< the service found the request's time stamp stale
+  veskQ7ServicesManagerError = 6,      ///< the OAuth layer cannot send requests (not produced: it always can)
+  veskQ7ServicesCancelledByUser = 9,   ///< the user closed the window (or pressed Escape)
+  veskQ7ServicesSslNotSupported = 10,  ///< TLS is not available in this process
+  veskQ7ServicesNotFinished = 11,      ///< initial value
+  veskQ7ServicesMessageExpired = 12,   ///< the service found the request's time stamp stale
 };
 
 class VESKQ7SERVICES_EXPORT veskQ7Services {
