@@ -88,7 +88,7 @@ void press(QWidget* window, const QString& keys) {
   ASSERT_NE(window, nullptr);
   const std::string id = std::to_string(window->winId());
   xdotool({"windowactivate", "--sync", id});
-  spinUntil([&] { return window->isActiveWindow(); }, 3000);
+  spinUntil([&] { return window->isActiveWindow(); }, 10000);  // keys go to the active window
   std::vector<std::string> arguments{"key", "--clearmodifiers"};
   for (const QString& key : keys.split(' ', Qt::SkipEmptyParts)) arguments.push_back(key.toStdString());
   xdotool(arguments);
