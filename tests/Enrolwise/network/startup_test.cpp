@@ -55,21 +55,28 @@ TEST(StartupProbe, TheProbeEndsAndTheProxyReadingEndsWithoutAProxy) {
   EXPECT_TRUE(proxyHost().isEmpty());
 }
 
-TEST(StartupProbe, LoadingUnloadingAndExitingNeverWaitForASilentNameServer) {
+TEST(StartupProbe, LoadingUnloadingAndExitingNeverWaitForThreadsBlockedOnSilentServers) {
   VESK_REQUIRE_ISOLATED_NETWORK();
   SilentNameServer nameServer;
+  // The proxy reading is still fetching its script, from a server that never answers.
+  testbench::ScriptedHttpServer scriptServer;
+  testbench::Response silent;
+  silent.silent = true;
+  scriptServer.route("GET", "/proxy.pac", silent);
   testbench::ChildProcess::Options options;
   options.pipeStdin = true;
   options.pipeStdout = true;
-  options.environment = {{"VESK_PROBE_HOST", "probe.unknown.vesk.test"}};
+  options.environment = {{"VESK_PROBE_HOST", "probe.unknown.vesk.test"},
+                         {"auto_proxy", scriptServer.url("/proxy.pac")}};
   testbench::ChildProcess host({VESK_NETWORK_PROBE, "load", VESK_ENROLWISE_LIBRARY}, options);
   // The export answers at once: the look-up has not ended.
   EXPECT_EQ(host.readLine(testbench::Milliseconds(60000)).value_or(""), "loaded -1");
   // The look-up thread now waits for the name server, which never answers.
   ASSERT_TRUE(nameServer.waitForQuery());
+  ASSERT_TRUE(scriptServer.waitForRequests(1, testbench::Milliseconds(60000)));
   host.write("unload\n");
   EXPECT_EQ(host.readLine(testbench::Milliseconds(60000)).value_or(""), "unloaded");
-  // Ending the process neither crashes nor waits for the blocked thread.
+  // Ending the process neither crashes nor waits for the blocked threads.
   EXPECT_EQ(host.wait(testbench::Milliseconds(60000)), 0);
 }
 
