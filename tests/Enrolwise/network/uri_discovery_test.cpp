@@ -180,6 +180,17 @@ TEST_F(UriDiscovery, DaysBeyond32BitSecondsAreClampedAndZeroDaysExpireAtOnce) {
   }
 }
 
+TEST_F(UriDiscovery, TheFilesTimeoutIsInSecondsAndZeroOrNoneMeansFourSeconds) {
+  struct Case {
+    const char* line;
+    int timeoutMs;
+  };
+  for (const Case c : {Case{"timeout=10\n", 10000}, Case{"timeout=0\n", 4000}, Case{"", 4000}}) {
+    testbench::writeFile(cacheFile(), std::string("[URL%20Info]\n") + c.line);
+    EXPECT_EQ(CEWURIDiscoveryWebService().timeoutMs(), c.timeoutMs) << c.line;
+  }
+}
+
 TEST_F(UriDiscovery, TheReportServerIsStoredOnlyWithAUrl) {
   for (const char* reportUrl : {"https://ber.vesk.test/report", ""}) {
     DirectoryServer::Options options;
