@@ -80,6 +80,8 @@ TEST_F(SignOnSettingsTest, OverrideFileSelectsEnvironmentAndSingleValues) {
       {"environment=STAGING\nuserAuthURL=\nsecondstimeOut=0\n",
        "https://staging.vesk.test:8443/OAuth/RequestToken", "https://staging.vesk.test:8443/OAuth/Authorize",
        30000},
+      {"userAuthURL=https://other.vesk.test/auth?scope=a,b\n",
+       "https://accounts.vesk.test/OAuth/RequestToken", "https://other.vesk.test/auth?scope=a,b", 30000},
       {"secondstimeOut=abc\n", "https://accounts.vesk.test/OAuth/RequestToken",
        "https://accounts.vesk.test/OAuth/Authorize", 30000},
       {"secondstimeOut=-4\n", "https://accounts.vesk.test/OAuth/RequestToken",

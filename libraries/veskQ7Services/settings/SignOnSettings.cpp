@@ -45,7 +45,12 @@ QString SignOnSettings::overrideFilePath() { return QDir::tempPath() + "/veskQ7S
 
 void SignOnSettings::readOverrideFile(const QString& path) {
   QSettings file(path, QSettings::IniFormat);
-  auto text = [&](const char* key) { return file.value(QString(kGroup) + key).toString(); };
+  auto text = [&](const char* key) {
+    const QVariant value = file.value(QString(kGroup) + key);
+    // An unquoted comma makes the INI reader return a list; the value is the text as written.
+    if (value.userType() == QMetaType::QStringList) return value.toStringList().join(',');
+    return value.toString();
+  };
   setEnvironment(text("environment"));
   setRequestEndPoint(text("requestEndPoint"));
   setUserAuthURL(text("userAuthURL"));
