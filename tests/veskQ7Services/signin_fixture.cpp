@@ -185,7 +185,11 @@ WindowDriver::~WindowDriver() { qApp->removeEventFilter(this); }
 bool WindowDriver::eventFilter(QObject* watched, QEvent* event) {
   // Objects being destroyed get events too: only a live, shown widget is asked its class.
   if (event->type() == QEvent::Show && qstrcmp(watched->metaObject()->className(), "VeskQ7Dialog") == 0) {
-    if (hiddenOnce_) shownAgainAfterHiding = true;
+    if (hiddenOnce_ && !shownAgainAfterHiding) {
+      shownAgainAfterHiding = true;
+      QFrame* loading = loadingFrameOf(static_cast<QDialog*>(watched));
+      loadingWhenShownAgain = loading != nullptr && !loading->isHidden();
+    }
     windowShown = true;
     shownWindow_ = watched;
   } else if (event->type() == QEvent::Hide && watched == shownWindow_) {

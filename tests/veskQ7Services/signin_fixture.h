@@ -108,6 +108,7 @@ class WindowDriver : public QObject {
   int failedLoads = 0;       ///< pages that failed to load
   bool windowShown = false;  ///< the sign-in window was shown at some time
   bool shownAgainAfterHiding = false;
+  bool loadingWhenShownAgain = false;  ///< the loading frame was up when it was shown again
 
  private:
   void tick();

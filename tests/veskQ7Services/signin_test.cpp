@@ -434,6 +434,7 @@ TEST_F(SignInTest, ProblemOnTheAllowPageShowsTheWindowAgain) {
   EXPECT_TRUE(signIn.startAutentification());
   EXPECT_EQ(signIn.GetErrorCode(), veskQ7ServicesNoError);
   EXPECT_TRUE(driver.shownAgainAfterHiding);
+  EXPECT_TRUE(driver.loadingWhenShownAgain);
   EXPECT_EQ(driver.allowClicks, 2);
   EXPECT_EQ(service.records("request_token").size(), 2u);
 }

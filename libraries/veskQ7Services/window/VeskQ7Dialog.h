@@ -38,7 +38,8 @@ class VeskQ7Dialog : public QDialog {
   void startBringToFront();
   bool bringsToFront() const { return bringToFrontTimer_ != nullptr; }
 
-  /// Undoes what the Allow page did to the window, before a restart shows it again.
+  /// Undoes what the Allow page did to the window, before a restart shows it
+  /// again; the loading frame stands in for a web view that a problem page hid.
   void showAgain();
 
   QWebView* webView() const { return webView_; }
