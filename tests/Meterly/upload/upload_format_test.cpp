@@ -98,15 +98,24 @@ TEST(UploadRequest, MissingOrEmptyArchiveGoesWithoutPayload) {
 
 TEST(UploadReply, ReadsStatusSessionAndMapsAcceptedStatuses) {
   const std::string root = "<?xml version=\"1.0\"?><R>";
-  std::string deep;
-  for (int i = 0; i < 300; ++i) deep += "<a>";
+  // Nesting whose depth a count of openings and closings would miss: closings
+  // in text, in attribute values and in comments, and a start byte of 0x7F.
+  // Each is deep enough to overflow the parser's stack.
+  auto repeated = [](const std::string& level, int times) {
+    std::string text;
+    for (int i = 0; i < times; ++i) text += level;
+    return text;
+  };
+  const std::vector<std::string> deep = {repeated("<a>", 2000), repeated("<a>/>", 100000),
+                                         repeated("<a x=\"</\">", 100000), repeated("<a><!--</-->", 80000),
+                                         repeated("<\x7F>", 200000)};
   struct Case {
     std::string bytes;
     int result;
     std::int32_t status;  // stored afterwards, starting from 0
     std::u16string session;
   };
-  const std::vector<Case> cases = {
+  std::vector<Case> cases = {
       {root + "<REQ_SESSION_ID>s-1</REQ_SESSION_ID><REQ_STATUS_CODE>199</REQ_STATUS_CODE></R>", 0, 199,
        u"s-1"},
       // Other bytes before the declaration, e.g. a proxy's page; only the status element.
@@ -130,9 +139,11 @@ TEST(UploadReply, ReadsStatusSessionAndMapsAcceptedStatuses) {
       {"", 6, 0, u""},
       // The reply is a text: a NUL ends it before the declaration.
       {std::string("x\0<?xml version=\"1.0\"?><R><REQ_STATUS_CODE>199</REQ_STATUS_CODE></R>", 66), 7, 0, u""},
-      // Nested deeper than the parser is allowed to recurse.
-      {root + deep + "<REQ_STATUS_CODE>199</REQ_STATUS_CODE></R>", 7, 0, u""},
+      // Many elements side by side are fine.
+      {root + repeated("<i/>", 500) + "<REQ_STATUS_CODE>199</REQ_STATUS_CODE></R>", 0, 199, u""},
   };
+  for (const std::string& nested : deep)
+    cases.push_back({root + nested + "<REQ_STATUS_CODE>199</REQ_STATUS_CODE></R>", 7, 0, u""});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.bytes.substr(0, 120));
     LogNotes notes;

@@ -36,7 +36,7 @@ std::int32_t MapReplyStatus(std::int32_t read, LogNotes& notes);
 std::optional<std::int32_t> ReadLeadingInteger(std::string_view text);
 
 /// Parses the document that starts at `text` (its "<?xml"): 0, 7 (no document,
-/// malformed or nested too deeply) or 10 (no REQ_STATUS_CODE value).
+/// malformed, or more than 1024 element starts) or 10 (no REQ_STATUS_CODE value).
 int ParseUploadResponse(std::string_view text, UploadReply& reply, LogNotes& notes);
 
 /// What reading a whole reply gives: the send result (0, 6, 7, 8, 9, 10) and
