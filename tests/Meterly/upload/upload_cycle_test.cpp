@@ -276,3 +276,62 @@ TEST_F(UploadCycle, BetaProductSendsItsLogsWithTheTranscripts) {
   EXPECT_EQ(copies, 1);
   EXPECT_TRUE(fs::exists(UserFolder() / "METERLYLog.log"));
 }
+
+// Failures that end the cycle before anything is sent, in a host of their
+// own: the log says the cycle is over, then nothing has reached the server
+// and every transcript is still there.
+TEST_F(UploadCycle, NothingIsSentWhenTheArchiveCannotBeCompletedOrTlsIsMissing) {
+  struct Case {
+    std::string what;
+    std::vector<std::string> argv;
+    std::map<std::string, std::string> environment;
+    std::string log;
+  };
+  // A preloaded library must not trip the address sanitizer's check of the load order.
+  std::string asanOptions = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
+  asanOptions += (asanOptions.empty() ? "" : ":") + std::string("verify_asan_link_order=0");
+  const std::vector<Case> cases = {
+      {"no TLS",
+       {UPLOAD_HOST},
+       {{"LD_PRELOAD", CURL_WITHOUT_TLS}, {"ASAN_OPTIONS", asanOptions}},
+       "The current libcurl does not support SSL"},
+      // The host may write files of at most 48 KiB: the archive of a larger
+      // transcript cannot be written whole.
+      {"archive cut short",
+       {"bash", "-c", "trap '' XFSZ; ulimit -f 48; exec \"$0\"", UPLOAD_HOST},
+       {},
+       "The payload archive could not be completed"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    UsageReceiver receiver({"status:199"}, &certificate_);
+    WriteMachineConfig(receiver.host());
+    Planted planted;
+    planted.put(TranscriptsFolder("PL", "R1") / "{22222222-2222-4333-8444-555555555555}.utt",
+                binarySample(80000, 3));
+    ChildProcess::Options options;
+    options.pipeStdin = true;
+    options.pipeStdout = true;
+    options.environment = c.environment;
+    ChildProcess host(c.argv, options);
+    ASSERT_EQ(host.readLine(), std::optional<std::string>("ready"));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+          const std::string log = logText();
+          return log.find(c.log) != std::string::npos &&
+                 log.find("Send Payload fail due to Connection Time Out, will try to resend") !=
+                     std::string::npos;
+        },
+        Milliseconds(30000)))
+        << logText();
+    host.closeStdin();
+    EXPECT_EQ(host.wait(Milliseconds(30000)), std::optional<int>(0));
+    EXPECT_EQ(receiver.count(), 0u);
+    EXPECT_TRUE(planted.allSentKept());
+    EXPECT_TRUE(planted.lookAlikesKept());
+    EXPECT_EQ(ZipFilesLeft(), std::vector<fs::path>{UserFolder() / "backup.zip"});
+    // The failed cycles are remembered: the next case starts afresh.
+    fs::remove_all(UserFolder());
+    fs::remove_all(meterly_test::CommonFolder());
+  }
+}
