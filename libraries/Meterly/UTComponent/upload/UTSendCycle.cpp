@@ -70,7 +70,8 @@ WideString gatherLogs(CUTConfigManager& config, std::uint64_t limit, std::uint64
 
 void gatherTranscripts(CUTConfigManager& config, std::uint64_t limit, std::uint64_t& total,
                        std::vector<WideString>& gathered) {
-  if (total > limit) return;
+  // Logs that already passed the limit leave no room: the first product
+  // folder's walk takes nothing, and the size is logged.
   for (const WideString& product : ListFolder(config.GetDataFolder(), true)) {
     std::vector<WideString> transcripts;
     for (const WideString& entry : ListFolder(JoinPath(product, u"Transcripts"), false))
