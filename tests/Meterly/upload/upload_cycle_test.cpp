@@ -285,7 +285,7 @@ TEST_F(UploadCycle, NothingIsSentWhenTheArchiveCannotBeCompletedOrTlsIsMissing) 
     std::string what;
     std::vector<std::string> argv;
     std::map<std::string, std::string> environment;
-    std::string log;
+    std::vector<std::string> log;  // lines of the failed cycle, ending with its result
   };
   // A preloaded library must not trip the address sanitizer's check of the load order.
   std::string asanOptions = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
@@ -294,13 +294,13 @@ TEST_F(UploadCycle, NothingIsSentWhenTheArchiveCannotBeCompletedOrTlsIsMissing) 
       {"no TLS",
        {UPLOAD_HOST},
        {{"LD_PRELOAD", CURL_WITHOUT_TLS}, {"ASAN_OPTIONS", asanOptions}},
-       "The current libcurl does not support SSL"},
+       {"The current libcurl does not support SSL", "Send Payload fail, error=5"}},
       // The host may write files of at most 48 KiB: the archive of a larger
       // transcript cannot be written whole.
       {"archive cut short",
        {"bash", "-c", "trap '' XFSZ; ulimit -f 48; exec \"$0\"", UPLOAD_HOST},
        {},
-       "The payload archive could not be completed"},
+       {"The payload archive could not be completed", "Send Payload fail, error=3"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -318,7 +318,8 @@ TEST_F(UploadCycle, NothingIsSentWhenTheArchiveCannotBeCompletedOrTlsIsMissing) 
     ASSERT_TRUE(waitUntil(
         [&] {
           const std::string log = logText();
-          return log.find(c.log) != std::string::npos &&
+          return std::all_of(c.log.begin(), c.log.end(),
+                             [&](const std::string& line) { return log.find(line) != std::string::npos; }) &&
                  log.find("Send Payload fail due to Connection Time Out, will try to resend") !=
                      std::string::npos;
         },
