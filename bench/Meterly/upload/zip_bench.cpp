@@ -1,6 +1,6 @@
-// The ZIP writer against bare zlib at the same level (raw deflate of the same
-// bytes, same piece size), and the writer's peak memory for entries of
-// growing size. Run:  build/release/bin/meterly_zip_bench
+// The ZIP writer against bare zlib at the same level: raw deflate of the same
+// bytes in the same pieces, memory to nothing and file to file (the fair
+// baseline of the writer's file to file). Run:  build/release/bin/meterly_zip_bench
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
@@ -57,6 +57,47 @@ void BareZlib(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(input.size()));
 }
 
+/// Bare zlib with the writer's input and output: the same file read in the
+/// same pieces, raw deflate, the output written to a file. What the writer
+/// does on top is the ZIP records and the CRC-32 the format asks for.
+void BareZlibFileToFile(benchmark::State& state) {
+  const int level = static_cast<int>(state.range(0));
+  const std::string& input = sample(8 << 20);
+  const std::filesystem::path folder = std::filesystem::temp_directory_path();
+  const std::filesystem::path source = folder / "meterly-bench-bare-source.utt";
+  const std::filesystem::path target = folder / "meterly-bench-bare.deflate";
+  std::ofstream(source, std::ios::binary) << input;
+  std::vector<unsigned char> in(16384);
+  std::vector<unsigned char> out(16384);
+  for (auto _ : state) {
+    std::FILE* from = std::fopen(source.c_str(), "rb");
+    std::FILE* to = std::fopen(target.c_str(), "wb");
+    std::setvbuf(from, nullptr, _IOFBF, 1 << 16);
+    std::setvbuf(to, nullptr, _IOFBF, 1 << 16);
+    z_stream z{};
+    deflateInit2(&z, level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+    int flush = Z_NO_FLUSH;
+    do {
+      std::size_t got = std::fread(in.data(), 1, in.size(), from);
+      z.next_in = in.data();
+      z.avail_in = static_cast<uInt>(got);
+      flush = got == 0 ? Z_FINISH : Z_NO_FLUSH;
+      do {
+        z.next_out = out.data();
+        z.avail_out = static_cast<uInt>(out.size());
+        deflate(&z, flush);
+        std::fwrite(out.data(), 1, out.size() - z.avail_out, to);
+      } while (z.avail_out == 0);
+    } while (flush != Z_FINISH);
+    deflateEnd(&z);
+    std::fclose(from);
+    std::fclose(to);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(input.size()));
+  std::filesystem::remove(source);
+  std::filesystem::remove(target);
+}
+
 void ZipWriterToMemory(benchmark::State& state) {
   const int level = static_cast<int>(state.range(0));
   const std::string& input = sample(8 << 20);
@@ -91,6 +132,7 @@ void ZipWriterFileToFile(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BareZlib)->Arg(1)->Arg(6)->Arg(8)->Unit(benchmark::kMillisecond);
+BENCHMARK(BareZlibFileToFile)->Arg(1)->Arg(6)->Arg(8)->Unit(benchmark::kMillisecond);
 BENCHMARK(ZipWriterToMemory)->Arg(1)->Arg(6)->Arg(8)->Unit(benchmark::kMillisecond);
 BENCHMARK(ZipWriterFileToFile)->Arg(1)->Arg(6)->Arg(8)->Unit(benchmark::kMillisecond);
 
