@@ -331,7 +331,7 @@ TEST_F(UploadCycle, NothingIsSentWhenTheArchiveCannotBeCompletedOrTlsIsMissing) 
     EXPECT_TRUE(planted.allSentKept());
     EXPECT_TRUE(planted.lookAlikesKept());
     EXPECT_EQ(ZipFilesLeft(), std::vector<fs::path>{UserFolder() / "backup.zip"});
-    // The failed cycles are remembered: the next case starts afresh.
+    // Each case starts from fresh folders.
     fs::remove_all(UserFolder());
     fs::remove_all(meterly_test::CommonFolder());
   }
