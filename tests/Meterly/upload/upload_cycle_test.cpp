@@ -145,7 +145,9 @@ TEST_F(UploadCycle, AcceptedUploadCarriesTheFormAndTheTranscriptsAndRemovesThem)
   for (const auto& [name, bytes] : planted.sent) EXPECT_TRUE(receiver.entry(0, name) == bytes) << name;
   EXPECT_EQ(receiver.entryNames(0).size(), planted.sent.size() + 1);
   EXPECT_TRUE(planted.lookAlikesKept());
-  EXPECT_EQ(ZipFilesLeft(), std::vector<fs::path>{UserFolder() / "backup.zip"});  // the stale one is gone
+  // The stale archive is gone, and this upload's once the cycle has ended (after the transcripts).
+  EXPECT_TRUE(waitUntil([] { return ZipFilesLeft() == std::vector<fs::path>{UserFolder() / "backup.zip"}; }))
+      << ZipFilesLeft().size();
   // The acceptance is remembered: the next checks find nothing due.
   EXPECT_FALSE(receiver.waitForCount(2, Milliseconds(1500)));
 }
