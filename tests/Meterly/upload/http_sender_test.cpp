@@ -144,7 +144,8 @@ TEST_F(HttpSender, FailingServersGiveTheirResults) {
     SCOPED_TRACE(c.what);
     server->route("POST", "/upload", c.response);
     TestServices services;
-    services.timeout = 1000;
+    // Only the silent server is to time out; the others get time for a loaded machine.
+    services.timeout = c.result == kSendTimedOut ? 1000 : 30000;
     EXPECT_EQ(send(server->url("/upload", "usage.vesk.test"), services), c.result) << services.allLog();
     if (!c.log.empty()) {
       EXPECT_TRUE(services.logged(c.log)) << services.allLog();
