@@ -1,9 +1,12 @@
 #include <platform/proxy_config.h>
 
+#include <platform/file_facts.h>
 #include <platform/run_program.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <map>
+#include <mutex>
 #include <sstream>
 
 #include "text_values.h"
@@ -32,7 +35,95 @@ std::vector<std::string> splitList(std::string_view text) {
   return items;
 }
 
+std::vector<std::string> splitPath(const std::string& text) {
+  std::vector<std::string> items;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    std::size_t end = text.find(':', start);
+    if (end == std::string::npos) end = text.size();
+    if (end > start) items.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return items;
+}
+
+std::string environmentValue(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? std::string(value) : std::string();
+}
+
+// The variables and the facts of the files a desktop reading was made from.
+std::string desktopFingerprint() {
+  const VariableLookup environment = [](const char* name) -> std::optional<std::string> {
+    const char* value = std::getenv(name);
+    return value ? std::optional<std::string>(value) : std::nullopt;
+  };
+  const DesktopSettingsSources sources = desktopSettingsSources(environment);
+  std::string text;
+  for (const std::string& name : sources.variables)
+    text += name + "=" + environmentValue(name.c_str()) + "\n";
+  for (const std::string& path : sources.files) {
+    text += path;
+    if (const std::optional<FileFacts> facts = fileFacts(path.c_str()))
+      text += " " + std::to_string(facts->size) + " " + std::to_string(facts->modified) + "." +
+              std::to_string(facts->modifiedNs);
+    text += "\n";
+  }
+  return text;
+}
+
+ProxyConfig readDesktopProxyConfig() {
+  ProgramRun run;
+  run.arguments = {"gsettings", "list-recursively", "org.gnome.system.proxy"};
+  run.timeLimit = std::chrono::seconds(5);
+  run.outputLimit = 256 * 1024;
+  const ProgramResult listed = runProgram(run);
+  if (!listed.succeeded()) return {};
+  return proxyConfigFromDesktopListing(listed.output).value_or(ProxyConfig{});
+}
+
 }  // namespace
+
+DesktopSettingsSources desktopSettingsSources(const VariableLookup& lookup) {
+  DesktopSettingsSources sources;
+  sources.variables = {"GSETTINGS_BACKEND", "GSETTINGS_SCHEMA_DIR",
+                       "GIO_MODULE_DIR",    "GIO_EXTRA_MODULES",
+                       "DCONF_PROFILE",     "HOME",
+                       "XDG_DATA_HOME",     "XDG_DATA_DIRS",
+                       "XDG_CONFIG_HOME",   "PATH"};
+  const auto value = [&](const char* name) {
+    std::optional<std::string> found = lookup(name);
+    return found ? *found : std::string();
+  };
+  const std::string home = value("HOME");
+  std::string dataHome = value("XDG_DATA_HOME");
+  if (dataHome.empty() && !home.empty()) dataHome = home + "/.local/share";
+  std::string configHome = value("XDG_CONFIG_HOME");
+  if (configHome.empty() && !home.empty()) configHome = home + "/.config";
+  std::vector<std::string> dataDirs = splitPath(value("XDG_DATA_DIRS"));
+  if (dataDirs.empty()) dataDirs = {"/usr/local/share", "/usr/share"};
+
+  std::vector<std::string>& files = sources.files;
+  for (const std::string& folder : splitPath(value("GSETTINGS_SCHEMA_DIR")))
+    files.push_back(folder + "/gschemas.compiled");
+  if (!dataHome.empty()) files.push_back(dataHome + "/glib-2.0/schemas/gschemas.compiled");
+  for (const std::string& folder : dataDirs) files.push_back(folder + "/glib-2.0/schemas/gschemas.compiled");
+  if (!configHome.empty()) {
+    files.push_back(configHome + "/dconf/user");
+    files.push_back(configHome + "/glib-2.0/settings/keyfile");
+  }
+  std::string profile = value("DCONF_PROFILE");
+  if (profile.empty()) profile = "user";
+  if (profile.front() == '/') {
+    files.push_back(profile);
+  } else {
+    files.push_back("/etc/dconf/profile/" + profile);
+    for (const std::string& folder : dataDirs) files.push_back(folder + "/dconf/profile/" + profile);
+  }
+  // The system databases are replaced by renaming, which changes their folder.
+  files.push_back("/etc/dconf/db");
+  return sources;
+}
 
 ProxyAddress parseProxyAddress(std::string_view value) {
   ProxyAddress address;
@@ -130,13 +221,29 @@ ProxyConfig readProxyConfig() {
   };
   if (std::optional<ProxyConfig> fromVariables = proxyConfigFromVariables(environment)) return *fromVariables;
 
-  ProgramRun run;
-  run.arguments = {"gsettings", "list-recursively", "org.gnome.system.proxy"};
-  run.timeLimit = std::chrono::seconds(5);
-  run.outputLimit = 256 * 1024;
-  const ProgramResult listed = runProgram(run);
-  if (!listed.succeeded()) return {};
-  return proxyConfigFromDesktopListing(listed.output).value_or(ProxyConfig{});
+  // Starting the settings program costs milliseconds, and callers such as the
+  // wizard ask at every run; callers at the same moment share one start.
+  struct Kept {
+    bool valid = false;
+    std::string fingerprint;
+    std::chrono::steady_clock::time_point at;
+    ProxyConfig config;
+  };
+  // Never destroyed: a thread of the host may still ask while the process ends.
+  static std::mutex& lock = *new std::mutex;
+  static Kept& kept = *new Kept;
+  const std::lock_guard<std::mutex> guard(lock);
+  const std::string fingerprint = desktopFingerprint();
+  const auto now = std::chrono::steady_clock::now();
+  if (kept.valid && kept.fingerprint == fingerprint &&
+      now - kept.at < std::chrono::seconds(kDesktopReadingLifetimeSeconds))
+    return kept.config;
+  kept.config = readDesktopProxyConfig();
+  // Sources that changed while the program ran give a reading that is not kept.
+  kept.valid = desktopFingerprint() == fingerprint;
+  kept.fingerprint = fingerprint;
+  kept.at = now;
+  return kept.config;
 }
 
 std::string describeProxyConfig(const ProxyConfig& config) {

@@ -2,7 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <map>
+#include <sstream>
+
+#include "temp_folder.h"
 
 namespace vesk::platform {
 namespace {
@@ -121,6 +128,94 @@ TEST(DesktopProxySettings, ListingGivesModeServerBypassAndScript) {
     EXPECT_TRUE(got.credentials.empty()) << c.listing;
   }
   EXPECT_FALSE(proxyConfigFromDesktopListing("No such schema “org.gnome.system.proxy”\n").has_value());
+}
+
+TEST(DesktopProxySettings, SourcesFollowTheVariables) {
+  struct Case {
+    std::map<std::string, std::string> set;
+    std::vector<std::string> present, absent;
+  } cases[] = {
+      {{{"HOME", "/h"}},
+       {"/h/.config/dconf/user", "/h/.config/glib-2.0/settings/keyfile",
+        "/h/.local/share/glib-2.0/schemas/gschemas.compiled", "/usr/share/glib-2.0/schemas/gschemas.compiled",
+        "/usr/local/share/glib-2.0/schemas/gschemas.compiled", "/etc/dconf/profile/user", "/etc/dconf/db"},
+       {}},
+      {{{"HOME", "/h"},
+        {"XDG_CONFIG_HOME", "/c"},
+        {"XDG_DATA_HOME", "/d"},
+        {"XDG_DATA_DIRS", "/x:/y/"},
+        {"GSETTINGS_SCHEMA_DIR", "/s"},
+        {"DCONF_PROFILE", "/p/mine"}},
+       {"/c/dconf/user", "/d/glib-2.0/schemas/gschemas.compiled", "/x/glib-2.0/schemas/gschemas.compiled",
+        "/y//glib-2.0/schemas/gschemas.compiled", "/s/gschemas.compiled", "/p/mine"},
+       {"/h/.config/dconf/user", "/usr/share/glib-2.0/schemas/gschemas.compiled", "/etc/dconf/profile/user"}},
+      {{{"HOME", "/h"}, {"DCONF_PROFILE", "work"}},
+       {"/etc/dconf/profile/work", "/usr/share/dconf/profile/work"},
+       {"/etc/dconf/profile/user"}},
+  };
+  for (const Case& c : cases) {
+    const DesktopSettingsSources sources = desktopSettingsSources(variables(c.set));
+    const auto has = [&](const std::string& path) {
+      return std::find(sources.files.begin(), sources.files.end(), path) != sources.files.end();
+    };
+    for (const std::string& path : c.present) EXPECT_TRUE(has(path)) << path;
+    for (const std::string& path : c.absent) EXPECT_FALSE(has(path)) << path;
+    for (const char* name : {"GSETTINGS_BACKEND", "DCONF_PROFILE", "XDG_CONFIG_HOME", "PATH"})
+      EXPECT_NE(std::find(sources.variables.begin(), sources.variables.end(), name), sources.variables.end())
+          << name;
+  }
+}
+
+void writeText(const std::filesystem::path& path, const std::string& text) {
+  std::filesystem::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::trunc) << text;
+}
+
+std::string readText(const std::filesystem::path& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+TEST(DesktopProxySettings, AReadingIsUsedAgainUntilTheUsersSettingsChange) {
+  // A stand-in settings program that counts its starts and lists what the
+  // test wrote for it.
+  const test::TempFolder folder;
+  const std::filesystem::path bin = folder.path() / "bin";
+  const std::filesystem::path listing = folder.path() / "listing";
+  const std::filesystem::path starts = folder.path() / "starts";
+  writeText(bin / "gsettings",
+            "#!/bin/sh\necho started >> '" + starts.string() + "'\ncat '" + listing.string() + "'\n");
+  std::filesystem::permissions(bin / "gsettings", std::filesystem::perms::owner_all);
+  const std::string path = bin.string() + ":" + std::getenv("PATH");
+  ::setenv("PATH", path.c_str(), 1);
+  const std::filesystem::path config = folder.path() / "config";
+  ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+  const auto manual = [](const char* host) {
+    return std::string("org.gnome.system.proxy mode 'manual'\norg.gnome.system.proxy.http host '") + host +
+           "'\norg.gnome.system.proxy.http port 3128\n";
+  };
+  const auto startCount = [&] {
+    const std::string text = readText(starts);
+    return std::count(text.begin(), text.end(), '\n');
+  };
+
+  writeText(listing, manual("first.corp"));
+  EXPECT_EQ(readProxyConfig().server, "first.corp:3128");
+  // The listing changes behind the program's back: the kept reading stands.
+  writeText(listing, manual("second.corp"));
+  EXPECT_EQ(readProxyConfig().server, "first.corp:3128");
+  EXPECT_EQ(startCount(), 1);
+  // The user's settings database changes, as it does when the desktop saves.
+  writeText(config / "dconf" / "user", "new settings");
+  EXPECT_EQ(readProxyConfig().server, "second.corp:3128");
+  EXPECT_EQ(startCount(), 2);
+  // So does another choice of back end.
+  writeText(listing, manual("third.corp"));
+  ::setenv("GSETTINGS_BACKEND", "keyfile", 1);
+  EXPECT_EQ(readProxyConfig().server, "third.corp:3128");
+  EXPECT_EQ(startCount(), 3);
 }
 
 }  // namespace

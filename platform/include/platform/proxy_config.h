@@ -31,7 +31,16 @@ struct ProxyConfig {
 /// them is set; otherwise the desktop's proxy settings do, where the desktop has
 /// them; otherwise there is no proxy. Blocks for at most a few seconds while the
 /// desktop settings program runs; thread-safe.
+///
+/// A reading of the desktop settings is kept for the process and used again for
+/// up to `kDesktopReadingLifetimeSeconds`, as long as none of the files and variables it
+/// was made from (desktopSettingsSources()) has changed since: a change made in
+/// the desktop's settings is seen at the next call, and a caller that asks many
+/// times in a row starts the settings program once.
 ProxyConfig readProxyConfig();
+
+/// How long a reading of the desktop's proxy settings is used again at most.
+inline constexpr int kDesktopReadingLifetimeSeconds = 30;
 
 /// A one-line description for logs: mode, server, bypass list, script. Never the credentials.
 std::string describeProxyConfig(const ProxyConfig& config);
@@ -58,5 +67,16 @@ ProxyAddress parseProxyAddress(std::string_view value);
 /// proxy schema recursively (one "schema key value" line per setting), or nothing
 /// when the listing holds no proxy mode.
 std::optional<ProxyConfig> proxyConfigFromDesktopListing(std::string_view listing);
+
+struct DesktopSettingsSources {
+  std::vector<std::string> variables;  ///< names of the variables that choose the files
+  std::vector<std::string> files;      ///< compiled schemas, settings databases and profiles
+};
+
+/// What the desktop settings program's answer is made from, for the variables
+/// `lookup` gives: the compiled schemas on the data paths, the user's settings
+/// database and key file, the settings profiles and the system databases' folder,
+/// and the variables that choose them or another back end.
+DesktopSettingsSources desktopSettingsSources(const VariableLookup& lookup);
 
 }  // namespace vesk::platform
