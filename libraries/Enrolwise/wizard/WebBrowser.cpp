@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QAuthenticator>
+#include <QKeyEvent>
 #include <QNetworkReply>
 #include <QPointer>
 #include <QPrintDialog>
@@ -32,6 +33,70 @@ bool CWizardWebPage::acceptNavigationRequest(QWebFrame* frame, const QNetworkReq
   if (frame && frame != mainFrame()) return true;
   return mOwner->beforeNavigate(request.url());
 }
+
+void CWizardWebPage::triggerAction(WebAction action, bool checked) {
+  if (mHistoryStepsBlocked && (action == Back || action == Forward)) return;
+  QWebPage::triggerAction(action, checked);
+}
+
+bool CWinWebBrowserControl::translateKeyEvent(int message, int keycode) const {
+  if (message < 0x100 || message > 0x109) return false;
+  if (keycode >= 0x25 && keycode <= 0x28) return false;
+  if (message == KeyDownMessage && keycode == 0x08) return false;
+  return true;
+}
+
+int CWinWebBrowserControl::keyMessage(const QKeyEvent& event) {
+  const bool press = event.type() == QEvent::KeyPress;
+  if (event.modifiers() & Qt::AltModifier) return press ? SystemKeyDownMessage : SystemKeyUpMessage;
+  return press ? KeyDownMessage : KeyUpMessage;
+}
+
+int CWinWebBrowserControl::keyCode(const QKeyEvent& event) {
+  const int key = event.key();
+  switch (key) {
+    case Qt::Key_Backspace:
+      return 0x08;
+    case Qt::Key_Tab:
+      return 0x09;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      return 0x0D;
+    case Qt::Key_Escape:
+      return 0x1B;
+    case Qt::Key_Left:
+      return 0x25;
+    case Qt::Key_Up:
+      return 0x26;
+    case Qt::Key_Right:
+      return 0x27;
+    case Qt::Key_Down:
+      return 0x28;
+    case Qt::Key_Delete:
+      return 0x2E;
+    default:
+      // Letters, digits and the blank have the same codes in both tables.
+      if ((key >= Qt::Key_A && key <= Qt::Key_Z) || (key >= Qt::Key_0 && key <= Qt::Key_9) ||
+          key == Qt::Key_Space)
+        return key;
+      return 0;
+  }
+}
+
+void CWinWebBrowserControl::route(QKeyEvent* event) {
+  auto* page = qobject_cast<CWizardWebPage*>(this->page());
+  const bool whole = translateKeyEvent(keyMessage(*event), keyCode(*event));
+  if (page && !whole) page->setHistoryStepsBlocked(true);
+  if (event->type() == QEvent::KeyPress)
+    QWebView::keyPressEvent(event);
+  else
+    QWebView::keyReleaseEvent(event);
+  if (page) page->setHistoryStepsBlocked(false);
+}
+
+void CWinWebBrowserControl::keyPressEvent(QKeyEvent* event) { route(event); }
+
+void CWinWebBrowserControl::keyReleaseEvent(QKeyEvent* event) { route(event); }
 
 bool CWizardWebPage::supportsExtension(Extension extension) const { return extension == ErrorPageExtension; }
 
@@ -126,7 +191,8 @@ int CWinBrowserWidget::sendMail(const QString& to, const QString& subject, const
                                 const QString& attachment) {
   if (const int refused = mailTextCheck(to, subject, body, attachment)) return refused;
   platform::Mail mail;
-  mail.to.push_back(mailField(to, 128).toStdString());
+  // No recipient yet: the mail program opens the mail for the user to address.
+  if (!to.isEmpty()) mail.to.push_back(mailField(to, 128).toStdString());
   mail.subject = mailField(subject, 512).toStdString();
   mail.body = mailField(body, 4096).toStdString();
   if (!attachment.isEmpty()) {

@@ -26,6 +26,10 @@ class CWizardWebPage : public QWebPage {
   explicit CWizardWebPage(CWinBrowserWidget* owner);
   bool supportsExtension(Extension extension) const override;
   bool extension(Extension extension, const ExtensionOption* option, ExtensionReturn* output) override;
+  /// While set, the page's own steps through its history (Back, Forward) are
+  /// not taken; every other action is.
+  void setHistoryStepsBlocked(bool blocked) { mHistoryStepsBlocked = blocked; }
+  void triggerAction(WebAction action, bool checked = false) override;
 
  protected:
   bool acceptNavigationRequest(QWebFrame* frame, const QNetworkRequest& request,
@@ -33,12 +37,39 @@ class CWizardWebPage : public QWebPage {
 
  private:
   CWinBrowserWidget* mOwner;
+  bool mHistoryStepsBlocked = false;
 };
 
-/// The hosted view.
+/// Keyboard message numbers of the key routing rule.
+enum KeyMessage : int {
+  KeyDownMessage = 0x100,
+  KeyUpMessage = 0x101,
+  SystemKeyDownMessage = 0x104,  ///< a key pressed with Alt
+  SystemKeyUpMessage = 0x105,
+};
+
+/// The hosted view, with its own key routing.
 class CWinWebBrowserControl : public QWebView {
  public:
   explicit CWinWebBrowserControl(QWidget* parent) : QWebView(parent) {}
+
+  /// Whether a key goes to the browser's whole key handling, its shortcuts
+  /// included: true for the keyboard messages 0x100 to 0x109, except the arrow
+  /// keys (key codes 0x25 to 0x28) in any of them and the key-down of Backspace
+  /// (8). Those, and every other message, get the plain handling: they edit
+  /// fields and scroll, but never step through the page history, so that no
+  /// key takes the wizard back past its page handlers.
+  bool translateKeyEvent(int message, int keycode) const;
+  /// The message number and key code of a Qt key event.
+  static int keyMessage(const QKeyEvent& event);
+  static int keyCode(const QKeyEvent& event);
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+  void keyReleaseEvent(QKeyEvent* event) override;
+
+ private:
+  void route(QKeyEvent* event);
 };
 
 class CWinBrowserWidget : public CBrowserWidget {
