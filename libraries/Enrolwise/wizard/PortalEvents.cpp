@@ -5,6 +5,7 @@
 #include <Enrolwise/PortalWnd.h>
 #include <Enrolwise/Wizard.h>
 
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -68,9 +69,10 @@ void CPortalWnd::OnBeforeNavigate2(QString url, bool& bCancel) {
   const QString name = pageNameFromUrl(url);
   if (same(name, WizardConstants::CancelPage)) {
     bCancel = true;
-    const auto answer =
-        QMessageBox::warning(this, mCaption, tr("Do you want to cancel the wizard?", "IDS_CANCELQUESTION"),
-                             QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+    const auto answer = QMessageBox::warning(
+        this, mCaption,
+        QCoreApplication::translate("CPortalWnd", "Do you want to cancel the wizard?", "IDS_CANCELQUESTION"),
+        QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
     if (answer == QMessageBox::Yes) {
       done(2);
       mClosing = true;

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QIcon>
+#include <QLibraryInfo>
 #include <QLocale>
 #include <QMessageBox>
 #include <QSettings>
@@ -41,8 +42,8 @@ QString dataFolderFor(const CWizardData& data) {
   return data.workingFolder();
 }
 
-// Loads the wizard's translation from the resource folder, else the one
-// installed beside the library for the run's locale.
+// Loads a translation from the resource folder, else the one installed beside
+// the library for the run's locale.
 std::unique_ptr<QTranslator> loadTranslator(const CWizardData& data, QLatin1String name) {
   auto translator = std::make_unique<QTranslator>();
   const QString file = data.resourceFilePath(name + WizardConstants::TranslationSuffix);
@@ -50,6 +51,12 @@ std::unique_ptr<QTranslator> loadTranslator(const CWizardData& data, QLatin1Stri
   const QString installed = QString::fromStdString(
       platform::modulePath(reinterpret_cast<const void*>(&RunWizard)).parent_path().string());
   if (translator->load(QLocale(data.locale()), name, QStringLiteral("_"), installed)) return translator;
+  // Qt's own texts (the buttons of the wizard's questions) also come from the
+  // translations installed with Qt.
+  if (name == WizardConstants::QtTranslation &&
+      translator->load(QLocale(data.locale()), name, QStringLiteral("_"),
+                       QLibraryInfo::location(QLibraryInfo::TranslationsPath)))
+    return translator;
   return nullptr;
 }
 

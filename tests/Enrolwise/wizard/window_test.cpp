@@ -122,3 +122,48 @@ TEST(WizardWindow, CaptionComesFromTheRunsTranslation) {
   runWizard(resources, QStringLiteral("Start.html"), english, WizardDescription{});
   EXPECT_EQ(caption, QStringLiteral("Vesk Setup"));
 }
+
+TEST(WizardWindow, TheCancelQuestionSpeaksTheRunsLanguage) {
+  struct Row {
+    const char* locale;
+    const char* folder;
+    QString question, yes;
+  } rows[] = {
+      {"en_US", "en-US", QStringLiteral("Do you want to cancel the wizard?"), QStringLiteral("&Yes")},
+      {"de_DE", "de-DE",
+       QString::fromUtf8("M\xc3\xb6"
+                         "chten Sie den Assistenten abbrechen?"),
+       QStringLiteral("&Ja")},
+  };
+  for (const Row& row : rows) {
+    const QString resources =
+        writePages(root(), {{"Start.html", page("Start", "<a id=\"cancel\" href=\"EWcancel.html\">x</a>")}},
+                   QLatin1String(row.folder));
+    // The resource folder of a locale holds that locale's translation.
+    if (QLatin1String(row.locale) == QLatin1String("de_DE")) {
+      ASSERT_TRUE(QFile::copy(QStringLiteral(VESK_WIZARD_QM), resources + QStringLiteral("/Enrolwise.qm")));
+    }
+    QString question, yes;
+    auto* handler = new ScriptedHandler([&](ScriptedHandler& h, const QString&) {
+      CPortalWnd* window = h.mpCPortalWnd;
+      later([window, &question, &yes] {
+        auto* poll = new QTimer(window);
+        QObject::connect(poll, &QTimer::timeout, [poll, &question, &yes] {
+          auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+          if (!box) return;
+          poll->stop();
+          question = box->text();
+          yes = box->button(QMessageBox::Yes)->text();
+          box->button(QMessageBox::Yes)->click();
+        });
+        poll->start(10);
+        clickOn(window, "#cancel");
+      });
+    });
+    EXPECT_EQ(runWizard(resources, QStringLiteral("Start.html"), handler, WizardDescription{}, -1,
+                        QLatin1String(row.locale)),
+              WizardCancelled);
+    EXPECT_EQ(question, row.question) << row.locale;
+    EXPECT_EQ(yes, row.yes) << row.locale;
+  }
+}
