@@ -31,9 +31,9 @@ void CInternalData::reset() {
 
 void CInternalData::setConnectTimeout(const QString& text) {
   bool ok = false;
-  const int seconds = text.trimmed().toInt(&ok, 10);
+  const qlonglong seconds = text.trimmed().toInt(&ok, 10);
   // Larger values than a day of seconds would overflow the milliseconds.
-  mConnectTimeout = ok ? std::min(std::abs(seconds), 86400) * 1000 : 0;
+  mConnectTimeout = ok ? int(std::min<qlonglong>(std::abs(seconds), 86400) * 1000) : 0;
 }
 
 void CInternalData::startTiming() {

@@ -144,7 +144,10 @@ void CPortalWnd::OnBrowserNavigateError(QString url, int Status, bool& bCancel) 
     mpWizardData->writeDebugPage(
         QStringLiteral("Error %1 in CPortalWnd::OnBrowserNavigateError() from\n").arg(Status) + url);
   mpWizardData->logBackofficeError(url, QString::number(Status), WizardConstants::NavigationErrorMessage);
-  if (mpWizardData->detectInternetConnection()) {
+  const bool reachable = mpWizardData->detectInternetConnection();
+  // The test may run an event loop, in which the wizard can have ended.
+  if (mClosing) return;
+  if (reachable) {
     mpInternalData->setErrorCode(Status, 0);
     mpInternalData->setErrorText(QString());
     openReactionPage(mDescription.processingErrorPage);

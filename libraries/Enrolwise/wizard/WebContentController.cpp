@@ -72,7 +72,10 @@ bool isTicked(QWebElement element) { return run(element, "this.checked === true"
 
 }  // namespace
 
-QStringList valueListItems(const QString& values) { return values.split(QLatin1Char(',')); }
+QStringList valueListItems(const QString& values) {
+  // An empty list names no value, not the empty one.
+  return values.isEmpty() ? QStringList() : values.split(QLatin1Char(','));
+}
 
 CWinContentController::CWinContentController(QWebFrame* frame) : mFrame(frame) {}
 
@@ -226,8 +229,8 @@ bool CWinContentController::hasElement(const QString& name) {
 bool CWinContentController::submitForm(const QString& form) {
   QWebElement element = findForm(form);
   if (element.isNull()) return false;
-  run(element, "this.submit()");
-  return true;
+  // The form's own submit, even when one of its controls is named "submit".
+  return run(element, "HTMLFormElement.prototype.submit.call(this); true").toBool();
 }
 
 IContentController* CWinContentController::frameController(const QString& name) {

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QMessageBox>
 #include <QTest>
+#include <QTimer>
 #include <QWebElement>
 #include <QWebFrame>
 #include <QWebView>
@@ -188,6 +189,7 @@ QString controllerPage() {
       "<input type=\"checkbox\" name=\"box\" value=\"b\"><input type=\"checkbox\" name=\"box\" value=\"ab\">"
       "<input type=\"checkbox\" name=\"box\" value=\"c\" checked>"
       "<input type=\"radio\" name=\"r\" value=\"1\"><input type=\"radio\" name=\"r\" value=\"2\" checked>"
+      "<input type=\"checkbox\" name=\"blank\" value=\"\" checked>"
       "</form>"
       "<p id=\"para\">para</p><a id=\"anchor\" href=\"#\">anchor</a>"
       "<iframe id=\"frameA\" srcdoc=\"<title>A</title>\"></iframe>"
@@ -225,6 +227,14 @@ TEST(WizardContent, TheControllerWorksOnTheLiveDocumentAndTreatsTextsAsData) {
     EXPECT_EQ(c.getCheckedValues(f, QStringLiteral("box")), QStringLiteral("ab"));
     c.setCheckedValues(f, QStringLiteral("box"), QString());
     EXPECT_EQ(c.getCheckedValues(f, QStringLiteral("box")), QString());
+    // An empty list clears a box whose value is empty, too.
+    c.setCheckedValues(f, QStringLiteral("blank"), QString());
+    EXPECT_FALSE(viewOf(h)
+                     ->page()
+                     ->mainFrame()
+                     ->findFirstElement(QStringLiteral("[name=blank]"))
+                     .evaluateJavaScript(QStringLiteral("this.checked"))
+                     .toBool());
 
     EXPECT_EQ(c.getSelectValues(f, QStringLiteral("none"), texts, selected), QString());
     EXPECT_EQ(selected, -1);
@@ -256,6 +266,31 @@ TEST(WizardContent, TheControllerWorksOnTheLiveDocumentAndTreatsTextsAsData) {
     later([window] { window->done(1); });
   });
   EXPECT_EQ(runWizard(resources, QStringLiteral("Form.html"), handler, WizardDescription{}), WizardFinished);
+}
+
+TEST(WizardContent, SubmitSendsAFormWithAControlNamedSubmit) {
+  const QString resources = writePages(tempRoot(QStringLiteral("pages")),
+                                       {{"Order.html", page("Order",
+                                                            "<form name=\"g\" action=\"Sent_Order.html\">"
+                                                            "<input name=\"submit\" value=\"x\"></form>")},
+                                        {"Sent_Order.html", page("Sent", "")}});
+  bool submitted = false;
+  QString reached;
+  auto* handler = new ScriptedHandler(
+      [&](ScriptedHandler& h, const QString&) {
+        submitted = h.mpContentController->submitForm(QStringLiteral("g"));
+        CPortalWnd* window = h.mpCPortalWnd;
+        QTimer::singleShot(20000, window, [window] { window->done(3); });
+      },
+      [&](ScriptedHandler& h, const QString& url, bool& cancel) {
+        reached = pageNameFromUrl(url);
+        cancel = true;
+        CPortalWnd* window = h.mpCPortalWnd;
+        later([window] { window->done(1); });
+      });
+  EXPECT_EQ(runWizard(resources, QStringLiteral("Order.html"), handler, WizardDescription{}), WizardFinished);
+  EXPECT_TRUE(submitted);
+  EXPECT_EQ(reached, QStringLiteral("Sent_Order.html"));
 }
 
 TEST(WizardDiagnostics, ANavigationErrorWritesTheDebugPageWhenSwitchedOn) {

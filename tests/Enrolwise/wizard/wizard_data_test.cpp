@@ -94,7 +94,8 @@ TEST(InternalData, ConnectTimeoutIsSecondsAsMilliseconds) {
   struct Case {
     const char* text;
     int ms;
-  } cases[] = {{"-30", 30000}, {"45", 45000}, {"abc", 0}, {"", 0}};
+  } cases[] = {{"-30", 30000},    {"45", 45000}, {"abc", 0}, {"", 0}, {"-2147483648", 86400000},
+               {"99999999999", 0}};
   for (const auto& c : cases) {
     data.setConnectTimeout(QString::fromLatin1(c.text));
     EXPECT_EQ(data.connectTimeout(), c.ms) << c.text;
