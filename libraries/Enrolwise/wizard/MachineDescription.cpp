@@ -99,6 +99,11 @@ void CWizardData::getComputerName() {
   if (!name.empty()) mComputerName = QString::fromStdString(name);
 }
 
+int CWizardData::writeGeneratedPage(const QString& pageName, const QString& html) {
+  if (mWorkingFolder.isEmpty() || !isGeneratedPage(pageName)) return 1;
+  return writeUtf16File(mWorkingFolder + pageName, html);
+}
+
 int CWizardData::writeDebugPage(const QString& pageText) {
   const QString folder = internalData ? internalData->dataFolder() : QString();
   return writeUtf16File(folder + WizardConstants::DebugPage, pageText);

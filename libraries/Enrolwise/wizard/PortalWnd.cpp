@@ -149,6 +149,10 @@ void CPortalWnd::keyPressEvent(QKeyEvent* event) {
 
 void CPortalWnd::openPage(const QString& pageName) { mpWizardData->openWizardPage(pageName, this); }
 
+int CPortalWnd::writeGeneratedPage(const QString& pageName, const QString& html) {
+  return mpWizardData->writeGeneratedPage(pageName, html);
+}
+
 int CPortalWnd::storedErrorCode() const { return mpInternalData->errorCode(); }
 
 void CPortalWnd::setStoredError(int code, int subCode, const QString& text) {

@@ -2,6 +2,8 @@
 // the machine-independent state of a run.
 #include "wizard/WizardData.h"
 
+#include <Enrolwise/Wizard.h>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QDomDocument>
@@ -43,6 +45,9 @@ void CWizardData::createWorkingFolder() {
 void CWizardData::removeWorkingFiles() {
   if (mWorkingFolder.isEmpty()) return;
   removeFile(WizardConstants::PageDataScript, mWorkingFolder);
+  if (mDescription)
+    for (const QString& page : mDescription->generatedPages)
+      if (isGeneratedPage(page)) removeFile(page, mWorkingFolder);
   QDir().rmdir(mWorkingFolder);
 }
 

@@ -84,6 +84,11 @@ class CWizardData {
   static bool isExitPage(const QString& pageName);
   /// Navigates the window's browser to the page, or shows "File not found:".
   void openWizardPage(const QString& pageName, CPortalWnd* window);
+  /// Whether the application generates the page into the working folder.
+  bool isGeneratedPage(const QString& pageName) const;
+  /// Writes a generated page (0xFF 0xFE and UTF-16 little-endian): 0 written,
+  /// 1 not (not a generated page, or the file cannot be written).
+  int writeGeneratedPage(const QString& pageName, const QString& html);
   /// As openWizardPage; an exit page is reached through the placeholder page.
   void openWizardPageViaPlaceholder(const QString& pageName, CPortalWnd* window);
   /// Installs the handler's successor when it named one and deletes the handler.

@@ -2,6 +2,7 @@
 #include <Enrolwise/BrowserWidget.h>
 #include <Enrolwise/PageHandler.h>
 #include <Enrolwise/PortalWnd.h>
+#include <Enrolwise/Wizard.h>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -46,6 +47,11 @@ void CWizardData::openPage(const QString& pageName, CPortalWnd* window, bool via
     QUrl placeholder = QUrl::fromLocalFile(file);
     placeholder.setQuery(QStringLiteral("page=") + pageName);
     url = placeholder.toString(QUrl::FullyEncoded);
+  } else if (isGeneratedPage(pageName)) {
+    // A generated page finds the resources through the pages' folder.
+    file = mWorkingFolder + pageName;
+    const QString pages = resourceFilePath(QString(WizardConstants::PagesFolder));
+    url = localPageUrl(file, urlEncode(QDir::toNativeSeparators(pages)));
   } else {
     file = resourceFilePath(QString(WizardConstants::PagesFolder) + pageName);
     const QString parameter = internalData ? internalData->startUrlParameter() : QString();
@@ -59,6 +65,12 @@ void CWizardData::openPage(const QString& pageName, CPortalWnd* window, bool via
       window, QCoreApplication::translate("CPortalWnd", "Vesk Setup", "IDS_CAPTION"),
       QObject::tr("File not found:%1", "IDS_FILENOTFOUND").arg(QDir::toNativeSeparators(file)),
       QMessageBox::Ok);
+}
+
+bool CWizardData::isGeneratedPage(const QString& pageName) const {
+  // Plain file names only: a generated page never leaves the working folder.
+  return mDescription && !pageName.isEmpty() && !pageName.contains(QLatin1Char('/')) &&
+         pageName != QLatin1String("..") && mDescription->generatedPages.contains(pageName);
 }
 
 void CWizardData::switchToRedirectPage(CPageHandler* handler) {

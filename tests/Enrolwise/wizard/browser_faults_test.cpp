@@ -293,6 +293,50 @@ TEST(WizardContent, SubmitSendsAFormWithAControlNamedSubmit) {
   EXPECT_EQ(reached, QStringLiteral("Sent_Order.html"));
 }
 
+TEST(WizardPages, AGeneratedPageOpensFromTheWorkingFolderAndIsRemovedWithIt) {
+  const QString resources =
+      writePages(tempRoot(QString::fromUtf8("pages \xc3\xbc #1")), {{"Welcome.html", page("Welcome", "")}});
+  WizardDescription description;
+  description.generatedPages = QStringList{QStringLiteral("EWSummary.html")};
+  const QString greeting = QString::fromUtf8(
+      "Gr\xc3\xbc\xc3\x9f"
+      "e \xd0\x96");
+  QString title, shownFrom, resourcesSeen;
+  int written = -1, refused = -1;
+  description.defaultHandler = [&] {
+    return new ScriptedHandler([&](ScriptedHandler& h, const QString& url) {
+      h.mpContentController->pageTitle(title);
+      shownFrom = QUrl(url).toLocalFile();
+      resourcesSeen = h.mpContentController->getInnerHtml(QStringLiteral("where"), 0);
+      CPortalWnd* window = h.mpCPortalWnd;
+      later([window] { window->done(1); });
+    });
+  };
+  auto* welcome = new ScriptedHandler(
+      [&](ScriptedHandler& h, const QString&) {
+        CPortalWnd* window = h.mpCPortalWnd;
+        refused = window->writeGeneratedPage(QStringLiteral("Other.html"), QStringLiteral("x"));
+        written = window->writeGeneratedPage(
+            QStringLiteral("EWSummary.html"),
+            QStringLiteral("<html><head><title>%1</title><script>%2</script></head><body>"
+                           "<p id=\"where\"></p><script>document.getElementById('where').textContent ="
+                           " wizardFolder();</script></body></html>")
+                .arg(greeting, dataScriptLoader()));
+        later([window] { window->openPage(QStringLiteral("EWSummary.html")); });
+      },
+      [&](ScriptedHandler& h, const QString& url, bool&) {
+        h.redirectPage = createPageHandler(pageNameFromUrl(url), h.mpCPortalWnd->description());
+      });
+  EXPECT_EQ(runWizard(resources, QStringLiteral("Welcome.html"), welcome, description), WizardFinished);
+  EXPECT_EQ(written, 0);
+  EXPECT_EQ(refused, 1);
+  EXPECT_EQ(title, greeting);
+  EXPECT_TRUE(shownFrom.startsWith(QDir::tempPath() + QStringLiteral("/EW"))) << shownFrom.toStdString();
+  EXPECT_TRUE(shownFrom.endsWith(QStringLiteral("/EWSummary.html")));
+  EXPECT_EQ(resourcesSeen, resources + QStringLiteral("/Webdepot/"));
+  EXPECT_EQ(leftWorkingFolders(), QStringList());
+}
+
 TEST(WizardDiagnostics, ANavigationErrorWritesTheDebugPageWhenSwitchedOn) {
   const QString resources = writePages(tempRoot(QStringLiteral("pages")),
                                        {{"Welcome.html", page("Welcome", pageLink("go", "Missing.html"))},

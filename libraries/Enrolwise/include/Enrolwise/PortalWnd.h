@@ -30,6 +30,9 @@ class ENROLWISE_EXPORT CPortalWnd : public QDialog {
   // For page handlers. `done(result)` (of QDialog) ends the wizard.
   /// Opens a page of the resource folder (or an exit page) with its handler.
   void openPage(const QString& pageName);
+  /// Writes `html` as the generated page `pageName` (one of the description's
+  /// generatedPages) for openPage to show: 0 written, 1 not.
+  int writeGeneratedPage(const QString& pageName, const QString& html);
   CBrowserWidget* browserWidget() const { return mpBrowserWidget; }
   int storedErrorCode() const;
   void setStoredError(int code, int subCode, const QString& text);

@@ -35,6 +35,10 @@ struct WizardDescription {
   QString informationPage = QStringLiteral("EWInformation.html");
   /// Page names recognised in URLs besides the library's own.
   QStringList knownPages;
+  /// Pages that handlers write into the run's working folder
+  /// (CPortalWnd::writeGeneratedPage); they are opened from there and removed
+  /// with the folder.
+  QStringList generatedPages;
   /// Result for a close by the title bar's close button, by page name.
   QHash<QString, int> closeTable;
 
