@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "platform/foreground_window.h"
+#include "platform/settings.h"
 #include "wizard/InternalData.h"
 #include "wizard/WizardConstants.h"
 #include "wizard/WizardData.h"
@@ -61,11 +62,18 @@ CPortalWnd::~CPortalWnd() {
 void CPortalWnd::attachBrowserWidget(CBrowserWidget* widget) {
   mpBrowserWidget = widget;
   mpLayout->addWidget(widget);
-  mCaption = QCoreApplication::translate("CPortalWnd", "Vesk Setup", "IDS_CAPTION");
+  mCaption = wizardCaption();
   setWindowTitle(mCaption);
   connect(widget, &CBrowserWidget::sigDocumentComplete, this, &CPortalWnd::OnDocumentComplete);
   connect(widget, &CBrowserWidget::sigBeforeNavigate2, this, &CPortalWnd::OnBeforeNavigate2);
   connect(widget, &CBrowserWidget::sigNavigateError, this, &CPortalWnd::OnBrowserNavigateError);
+}
+
+QString wizardCaption() {
+  // The translations hold the built-in source text; another one stays as it is.
+  const std::string source = platform::setting(platform::Setting::WIZARD_CAPTION);
+  return QCoreApplication::translate(WizardConstants::CaptionContext, source.c_str(),
+                                     WizardConstants::CaptionKey);
 }
 
 void CPortalWnd::setWindowCaption(const QString& text) {

@@ -44,6 +44,10 @@ inline constexpr QLatin1String CommonDataSubfolder{"Tarnwick/Vesk"};
 inline constexpr QLatin1String CustomEnvironmentFile{"VeskCustomEnv.xml"};
 inline constexpr QLatin1String DataSubfolder{"Vesk"};
 
+// The caption's translation context and key; its source text is a setting.
+inline constexpr char CaptionContext[] = "CPortalWnd";
+inline constexpr char CaptionKey[] = "IDS_CAPTION";
+
 // Settings.
 inline constexpr QLatin1String OrganisationName{"Tarnwick"};
 inline constexpr QLatin1String ApplicationName{"Vesk"};

@@ -27,6 +27,9 @@ class CPageHandler;
 class CPortalWnd;
 struct WizardDescription;
 
+/// The wizard's caption in the run's language.
+QString wizardCaption();
+
 class CWizardData {
  public:
   CWizardData();

@@ -62,7 +62,7 @@ void CWizardData::openPage(const QString& pageName, CPortalWnd* window, bool via
     return;
   }
   QMessageBox::critical(
-      window, QCoreApplication::translate("CPortalWnd", "Vesk Setup", "IDS_CAPTION"),
+      window, wizardCaption(),
       QObject::tr("File not found:%1", "IDS_FILENOTFOUND").arg(QDir::toNativeSeparators(file)),
       QMessageBox::Ok);
 }

@@ -20,6 +20,7 @@ VESK_SETTING(PROBE_HOST, "probe.vesk.invalid", Runtime, "Public host name looked
 VESK_SETTING(SERVICE_HOST, "services.vesk.invalid", Runtime, "Service host looked up after the public probe host answered")
 VESK_SETTING(PROXY_PROBE_URL, "http://probe.vesk.invalid/", Runtime, "URL whose proxy the start-up proxy reading asks for")
 VESK_SETTING(TEST_HOST, "connect.vesk.invalid", Runtime, "Host of the wizard's connection test")
+VESK_SETTING(WIZARD_CAPTION, "Vesk Setup", Runtime, "Source text of the wizard window's caption, translated under the key IDS_CAPTION")
 VESK_SETTING(CONSUMER_KEY, "", Runtime, "OAuth consumer key of the account service")
 VESK_SETTING(CONSUMER_SECRET, "", Runtime, "OAuth consumer secret of the account service, enciphered")
 VESK_SETTING(CONSUMER_KEY_STAGING, "", Runtime, "OAuth consumer key of the staging account service")

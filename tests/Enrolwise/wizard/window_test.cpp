@@ -121,6 +121,16 @@ TEST(WizardWindow, CaptionComesFromTheRunsTranslation) {
   });
   runWizard(resources, QStringLiteral("Start.html"), english, WizardDescription{});
   EXPECT_EQ(caption, QStringLiteral("Vesk Setup"));
+  // The deployment sets its own caption.
+  qputenv("VESK_WIZARD_CAPTION", "Tarnwick Registration");
+  auto* custom = new ScriptedHandler([&](ScriptedHandler& h, const QString&) {
+    caption = h.mpCPortalWnd->windowTitle();
+    CPortalWnd* window = h.mpCPortalWnd;
+    later([window] { window->done(1); });
+  });
+  runWizard(resources, QStringLiteral("Start.html"), custom, WizardDescription{});
+  qunsetenv("VESK_WIZARD_CAPTION");
+  EXPECT_EQ(caption, QStringLiteral("Tarnwick Registration"));
 }
 
 TEST(WizardWindow, TheCancelQuestionSpeaksTheRunsLanguage) {
