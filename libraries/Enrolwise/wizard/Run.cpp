@@ -98,7 +98,8 @@ int RunWizard(void* handle, const QString& startPage, CPageHandler* startHandler
   const auto* instance = static_cast<const CWizardInstance*>(handle);
   if (!instance || !qobject_cast<QApplication*>(QCoreApplication::instance())) return WizardFailed;
 
-  vesk::qtls::configureDefaultSsl();
+  // The wizard library keeps its debug output switched off.
+  vesk::qtls::configureDefaultSsl(vesk::qtls::DebugLines::Silent);
   auto window = std::make_unique<CPortalWnd>(description);
   const bool followParent = instance->parentPID > 0;
   if (followParent) window->setParentPID(instance->parentPID);
