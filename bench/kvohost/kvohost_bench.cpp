@@ -30,7 +30,12 @@ void spin(const std::function<bool()>& done, int limitMs) {
     if (done()) loop.quit();
   });
   check.start(1);
-  QTimer::singleShot(limitMs, &loop, &QEventLoop::quit);
+  // A timer of this scope: a single-shot one would outlive the wait by up to
+  // limitMs and count, thousands of them, as the host's memory.
+  QTimer limit;
+  limit.setSingleShot(true);
+  QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+  limit.start(limitMs);
   if (!done()) loop.exec();
 }
 
