@@ -15,10 +15,12 @@
 #include <QSettings>
 
 #include <kvoui/widgets.h>
+#include <platform/foreground_window.h>
 #include <testbench/environment.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -353,6 +355,52 @@ TEST_F(Dialogs, AClientThatGoesAwayWhileItsFormIsOpenHarmsNothing) {
   click(window, "button0");
   ASSERT_EQ(next.finish(), 0);
   EXPECT_EQ(next.reply().value("selected_button"), "1");
+}
+
+TEST_F(Dialogs, AFormComesInFrontOfTheClientWindowThatAskedForIt) {
+  // The user clicks in the client, which asks for a dialog: the dialog must
+  // take the focus from the window the user has just used.
+  namespace tb = vesk::testbench;
+  tb::ChildProcess::Options options;
+  options.pipeStdout = true;
+  tb::ChildProcess client(
+      {KVOHOST_WINDOW_CLIENT, Host::prefix().toStdString(), "kvo.MessageBox", "title=In front of my client"},
+      options);
+  const std::string ready = client.readLine(tb::Milliseconds(30000)).value_or("ended");
+  ASSERT_EQ(ready.rfind("ready ", 0), 0u) << ready;
+  const auto clientWindow = static_cast<vesk::platform::WindowId>(std::stoul(ready.substr(6)));
+  vesk::platform::WindowSystem windows;
+  ASSERT_TRUE(spinUntil([&] {
+    windows.activate(clientWindow);
+    return windows.activeWindow() == clientWindow;
+  }));
+  kvotest::clickWindow(clientWindow);
+
+  QWidget* window = waitForWindow(QStringLiteral("kvo_MessageBox"));
+  ASSERT_NE(window, nullptr);
+  const auto own = static_cast<vesk::platform::WindowId>(window->winId());
+  EXPECT_TRUE(spinUntil([&] { return windows.activeWindow() == own; }, 5000))
+      << "the client's window kept the focus";
+  // The user goes back to the client while the dialog is open: the dialog stays above it.
+  kvotest::clickWindow(clientWindow, 10);
+  const auto stacking = [] {
+    const tb::ProgramResult listed =
+        tb::runProgram({"xprop", "-root", "_NET_CLIENT_LIST_STACKING"}, tb::Milliseconds(5000));
+    std::vector<unsigned long> order;  // bottom first
+    const QString text = QString::fromStdString(listed.out);
+    for (const QString& id : text.mid(text.indexOf('#') + 1).split(',', Qt::SkipEmptyParts))
+      order.push_back(id.trimmed().toULong(nullptr, 16));
+    return order;
+  };
+  spinUntil([&] { return windows.activeWindow() == clientWindow; }, 5000);
+  const std::vector<unsigned long> order = stacking();
+  const auto position = [&](unsigned long id) {
+    return std::find(order.begin(), order.end(), id) - order.begin();
+  };
+  EXPECT_GT(position(own), position(clientWindow)) << "the dialog went behind its client";
+  click(window, "button0");
+  ASSERT_TRUE(spinUntil([&] { return !client.running(); }));
+  EXPECT_EQ(client.readLine(tb::Milliseconds(5000)).value_or("none"), "selected_button=1");
 }
 
 TEST_F(Dialogs, ClientCallsWorkFromTheGuiThreadAndFromAnother) {

@@ -84,6 +84,13 @@ void click(QWidget* window, const QString& child) {
   spinUntil([] { return false; }, 50);
 }
 
+void clickWindow(unsigned long window, int inset) {
+  const std::string id = std::to_string(window);
+  xdotool({"mousemove", "--window", id, std::to_string(inset), std::to_string(inset), "sleep", "0.05",
+           "click", "1"});
+  spinUntil([] { return false; }, 50);
+}
+
 void press(QWidget* window, const QString& keys) {
   ASSERT_NE(window, nullptr);
   const std::string id = std::to_string(window->winId());

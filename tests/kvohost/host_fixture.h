@@ -26,6 +26,8 @@ int visibleWindows(const QString& name);
 
 /// A real click of the X server's pointer in the middle of the child `child` of `window`.
 void click(QWidget* window, const QString& child);
+/// A real click into the X window `window` of any process, `inset` pixels in from its corner.
+void clickWindow(unsigned long window, int inset = 100);
 /// Real key presses (xdotool key names, e.g. "Return", "Escape", "Tab") into `window`.
 void press(QWidget* window, const QString& keys);
 /// Writes a screenshot of `window` (the screen cropped to it) under the screenshot folder.

@@ -3,11 +3,16 @@
 #include <kvobase/dictionary.h>
 #include <kvobase/translator_cache.h>
 #include <kvopipe/facility.h>
+#include <platform/foreground_window.h>
 
 #include <QAbstractButton>
+#include <QCoreApplication>
 #include <QLayout>
 #include <QMetaMethod>
 #include <QTimer>
+
+#include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -152,6 +157,25 @@ void KVOUIElement::bringToFront(bool force) {
   if (force) window_->setWindowState((window_->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
   window_->raise();
   window_->activateWindow();
+  followClient();
+}
+
+void KVOUIElement::followClient() {
+  // A form with a parent of its own stays above that parent already; one of
+  // this process's own clients needs no help either.
+  if (clientPid_ <= 0 || clientPid_ == QCoreApplication::applicationPid() || window_->parentWidget()) return;
+  vesk::platform::WindowSystem windows;
+  if (!windows.available()) return;
+  const auto own = static_cast<vesk::platform::WindowId>(window_->winId());
+  std::vector<vesk::platform::WindowId> clientWindows = windows.processWindows(clientPid_);
+  clientWindows.erase(std::remove(clientWindows.begin(), clientWindows.end(), own), clientWindows.end());
+  if (clientWindows.empty()) return;
+  // The window manager keeps the form above the client's top window, also
+  // when the user goes back to the client while the form is open.
+  windows.setTransientFor(own, clientWindows.back());
+  const vesk::platform::WindowId active = windows.activeWindow();
+  if (active != 0 && active != own && windows.windowProcess(active) == clientPid_)
+    windows.activate(own, vesk::platform::ActivationSource::UserTool);
 }
 
 void KVOUIElement::destroy() {

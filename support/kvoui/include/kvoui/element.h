@@ -34,7 +34,7 @@ class KVOUI_EXPORT KVOUIElement : public QObject {
   void setContext(KVOPipeFacilityInvocationContext* context);
   KVOPipeFacilityInvocationContext* context() const;
 
-  /// The client process the form acts for (0: none).
+  /// The client process the form acts for (0: none); see bringToFront.
   void setClientPID(long pid) { clientPid_ = pid; }
   long clientPID() const { return clientPid_; }
   /// The selection reported when the user closes the window (default 2).
@@ -71,7 +71,9 @@ class KVOUI_EXPORT KVOUIElement : public QObject {
 
   /// Shows the window where it is.
   void show();
-  /// Shows the window, raises it and asks for the input focus.
+  /// Shows the window, raises it and asks for the input focus. A form that
+  /// acts for a client process with windows of its own is kept above the
+  /// client's top window, and takes the focus from it when the client has it.
   void bringToFront(bool force = true);
 
   /// The element of the form that `object` is part of, or null.
@@ -95,6 +97,7 @@ class KVOUI_EXPORT KVOUIElement : public QObject {
 
  private:
   void buttonClicked();
+  void followClient();
   struct Text {
     QString pattern;
     QString shown;
