@@ -456,15 +456,51 @@ TEST_F(Dialogs, PrivacyConsentAnswersYesOrNo) {
   }
 }
 
+/// Puts a stand-in for the desktop's opener first on the path, once per
+/// process (Qt keeps the opener it found); the file it returns, empty at each
+/// call, receives one line per address opened.
+std::filesystem::path standInOpener() {
+  static const std::filesystem::path opened = [] {
+    const std::filesystem::path bin = vesk::testbench::TestHome::makeTempDir("bin");
+    const std::filesystem::path file = bin / "opened.txt";
+    vesk::testbench::writeFile(bin / "xdg-open", "#!/bin/sh\necho \"$1\" >> " + file.string() + "\n");
+    std::filesystem::permissions(bin / "xdg-open", std::filesystem::perms::owner_all);
+    qputenv("PATH", QByteArray::fromStdString(bin.string()) + ":" + qgetenv("PATH"));
+    return file;
+  }();
+  std::filesystem::remove(opened);
+  return opened;
+}
+
+TEST_F(Dialogs, PolicyLinksOpenOnlineWhenEitherProbeHostAnswers) {
+  const struct {
+    const char* first;
+    const char* second;
+  } cases[] = {{"127.0.0.1", ""}, {"", "localhost"}};
+  for (const auto& c : cases) {
+    qputenv("VESK_KVO_PROBE_ADDRESS", c.first);
+    qputenv("VESK_KVO_PROBE_HOST", c.second);
+    const std::filesystem::path opened = standInOpener();
+    Request request(QStringLiteral("vesk.PrivacyPolicyDialog"), {});
+    QWidget* window = waitForWindow(QStringLiteral("vesk_PrivacyPolicyDialog"));
+    ASSERT_NE(window, nullptr);
+    auto* message = window->findChild<KVOHyperlinkLabel*>("message");
+    ASSERT_NE(message, nullptr);
+    emit message->linkActivated(QStringLiteral("https://www.vesk.invalid/privacy"));
+    ASSERT_TRUE(spinUntil([&] { return std::filesystem::exists(opened); }, 60000)) << c.first << c.second;
+    EXPECT_EQ(vesk::testbench::readFile(opened), "https://www.vesk.invalid/privacy\n") << c.first << c.second;
+    EXPECT_EQ(kvotest::visibleWindows("vesk_InternetConnectionReqDlg"), 0);
+    click(window, "accept");
+    ASSERT_EQ(request.finish(), 0);
+    EXPECT_EQ(request.reply().value("selected_button"), "3");
+  }
+}
+
 TEST_F(Dialogs, OfflinePolicyLinksOpenTheLocalPageOrExplain) {
   // Nothing answers a ping here; links are opened by a stand-in for the desktop's opener.
   qputenv("VESK_KVO_PROBE_ADDRESS", "");
   qputenv("VESK_KVO_PROBE_HOST", "");
-  const std::filesystem::path bin = vesk::testbench::TestHome::makeTempDir("bin");
-  const std::filesystem::path opened = bin / "opened.txt";
-  vesk::testbench::writeFile(bin / "xdg-open", "#!/bin/sh\necho \"$1\" >> " + opened.string() + "\n");
-  std::filesystem::permissions(bin / "xdg-open", std::filesystem::perms::owner_all);
-  qputenv("PATH", QByteArray::fromStdString(bin.string()) + ":" + qgetenv("PATH"));
+  const std::filesystem::path opened = standInOpener();
 
   Request request(QStringLiteral("vesk.PrivacyPolicyDialog"), {});
   QWidget* window = waitForWindow(QStringLiteral("vesk_PrivacyPolicyDialog"));
