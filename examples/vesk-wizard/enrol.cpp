@@ -1,0 +1,135 @@
+// vesk-enrol: a C++ host that runs a short enrolment wizard and checks what
+// the user types before the wizard moves on.
+//
+// The pages live in pages/<locale>/Webdepot/. Register.html holds a form
+// "register" with the fields "name" and "email"; its handler checks them with
+// the library's validators when the user goes on, shows what is wrong on the
+// page and keeps the user there until both are right. Finish.html greets the
+// user by name; its button ends the wizard through the EWQuit.html command.
+#include <Enrolwise/Enrolwise.h>
+#include <Enrolwise/PageHandler.h>
+#include <Enrolwise/PortalWnd.h>
+#include <Enrolwise/Validators.h>
+#include <Enrolwise/Wizard.h>
+
+#include <QApplication>
+#include <QCommandLineParser>
+
+#include <cstdio>
+
+using namespace vesk::enrolwise;
+
+namespace {
+
+struct Enrolment {
+  QString name, email;
+};
+
+// Shows the page's title in the window's caption and hands the wizard to the
+// handler that the description names for the next local page (the library
+// installs it once this call has returned).
+class DescribedPage : public CPlainPage {
+ public:
+  explicit DescribedPage(const WizardDescription& description) : description_(description) {}
+  void processDocComplete(QString) override {
+    QString title;
+    mpContentController->pageTitle(title);
+    mpCPortalWnd->setWindowCaption(title);
+  }
+  void processBeforeNavigate(QString url, bool&) override {
+    const QString next = pageNameFromUrl(url);
+    if (isLocalPage(url) && !next.isEmpty()) redirectPage = createPageHandler(next, description_);
+  }
+
+ private:
+  const WizardDescription& description_;
+};
+
+class FinishPage : public DescribedPage {
+ public:
+  FinishPage(const WizardDescription& description, const Enrolment& enrolment)
+      : DescribedPage(description), enrolment_(enrolment) {}
+  void processDocComplete(QString url) override {
+    DescribedPage::processDocComplete(url);
+    mpContentController->setInnerText(QString(), QStringLiteral("greeting"),
+                                      QStringLiteral("Welcome aboard, %1.").arg(enrolment_.name));
+    mpContentController->setInnerText(QString(), QStringLiteral("address"), enrolment_.email);
+  }
+
+ private:
+  const Enrolment& enrolment_;
+};
+
+class RegisterPage : public DescribedPage {
+ public:
+  RegisterPage(const WizardDescription& description, Enrolment& enrolment)
+      : DescribedPage(description), enrolment_(enrolment) {}
+  void processBeforeNavigate(QString url, bool& cancel) override {
+    if (pageNameFromUrl(url) != QLatin1String("Finish.html")) {  // back or cancel
+      DescribedPage::processBeforeNavigate(url, cancel);
+      return;
+    }
+    const QString form = QStringLiteral("register");
+    enrolment_.name = mpContentController->getElementValue(form, QStringLiteral("name"), 0).trimmed();
+    enrolment_.email = mpContentController->getElementValue(form, QStringLiteral("email"), 0).trimmed();
+    const bool nameOk = validators::isValidName(enrolment_.name);
+    const bool emailOk = validators::isValidEmail(enrolment_.email);
+    showProblem(QStringLiteral("nameProblem"), !nameOk);
+    showProblem(QStringLiteral("emailProblem"), !emailOk);
+    if (!nameOk || !emailOk) {
+      cancel = true;
+      return;
+    }
+    DescribedPage::processBeforeNavigate(url, cancel);
+  }
+
+ private:
+  void showProblem(const QString& id, bool shown) {
+    mpContentController->setStyleText(
+        QString(), id, shown ? QStringLiteral("display: block") : QStringLiteral("display: none"));
+  }
+  Enrolment& enrolment_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication application(argc, argv);
+  QCommandLineParser parser;
+  parser.setApplicationDescription(
+      "Runs a short enrolment wizard whose page handlers check the form, then prints the run's result "
+      "code (\"result N\", 0 when finished) and what was entered (\"enrolled NAME <EMAIL>\").");
+  parser.addHelpOption();
+  const QCommandLineOption resources("resources", "Folder of the pages for one locale (holds Webdepot/).",
+                                     "folder");
+  const QCommandLineOption start("start", "First page (default Welcome.html).", "page", "Welcome.html");
+  const QCommandLineOption timeout("timeout", "Seconds a remote page may take to load.", "seconds");
+  parser.addOptions({resources, start, timeout});
+  parser.process(application);
+
+  Enrolment enrolment;
+  WizardDescription description = defaultWizardDescription();
+  const WizardDescription& pages = description;
+  description.pages = {
+      {QStringLiteral("Register.html"), [&] { return new RegisterPage(pages, enrolment); }},
+      {QStringLiteral("Finish.html"), [&] { return new FinishPage(pages, enrolment); }},
+  };
+  description.defaultHandler = [&] { return new DescribedPage(pages); };
+  description.closeTable.insert(QStringLiteral("Finish.html"), 1);  // closing the last page finishes
+  description.connectTimeout = parser.value(timeout);
+
+  void* instance = EWCreateInstance();
+  if (!instance) return 1;
+  const QString folder = parser.value(resources);
+  if (!folder.isEmpty())
+    EWSetResourceLocation(instance, reinterpret_cast<const char16_t*>(folder.utf16()), -1);
+  const QString first = parser.value(start);
+  const int result =
+      RunWizard(instance, first, createPageHandler(pageNameFromUrl(first), description), description);
+  EWReleaseInstance(instance);
+
+  std::printf("result %d\n", result);
+  if (result == WizardFinished)
+    std::printf("enrolled %s <%s>\n", qPrintable(enrolment.name), qPrintable(enrolment.email));
+  return result == WizardFinished ? 0 : 1;
+}
