@@ -125,11 +125,13 @@ TEST_F(UiHost, SignInAnswersTheIdentityOrWhyThereIsNone) {
 
   // Against the stand-in service, a user who closes the window: empty identity and 9.
   const tb::ServerCertificate certificate = tb::CertificateAuthority::run().issue({"accounts.vesk.test"});
+  const std::string record = (tb::TestHome::tmpDir() / "account-service.jsonl").string();
   tb::ChildProcess::Options serviceOptions;
   serviceOptions.pipeStdout = true;
   tb::ChildProcess service(
       {"/usr/bin/python3", VESK_ACCOUNT_SERVICE, "--cert", certificate.certificate.string(), "--key",
-       certificate.key.string(), "--consumer-key", "kvo-key", "--consumer-secret", "kvo-secret"},
+       certificate.key.string(), "--consumer-key", "kvo-key", "--consumer-secret", "kvo-secret", "--record",
+       record},
       serviceOptions);
   const auto listening = service.readLine(tb::Milliseconds(15000));
   ASSERT_TRUE(listening && listening->rfind("listening ", 0) == 0);
@@ -152,6 +154,29 @@ TEST_F(UiHost, SignInAnswersTheIdentityOrWhyThereIsNone) {
   const Reply cancelled = parse({0, 0, false, tb::readFile(out), {}});
   EXPECT_EQ(cancelled.attributes.at("ordu_user_id"), "");
   EXPECT_EQ(cancelled.attributes.at("q7_status_code"), "9");
+
+  // A user who allows access, by keyboard: the identity and 0.
+  const auto served = [&](const std::string& step) {
+    const std::string text = tb::readFile(record), mark = "\"step\": \"" + step + "\"";
+    std::size_t count = 0;
+    for (std::size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at + 1)) ++count;
+    return count;
+  };
+  const std::size_t pagesBefore = served("authorize");
+  const std::string allowedOut = (tb::TestHome::tmpDir() / "signin-allowed.out").string();
+  auto allowed = start({"kvo.SorrelSignOnDialog", "product_id=QM", "serial_no=1234"}, allowedOut);
+  ASSERT_TRUE(tb::waitUntil([&] { return served("authorize") > pagesBefore; }, tb::Milliseconds(20000)));
+  // The page takes keys once it is laid out; its first link, the one Tab
+  // reaches first, is "Allow".
+  for (int attempt = 0; attempt < 20 && served("allow") == 0 && allowed->running(); ++attempt) {
+    pressIn("Tarnwick Account", "Tab");
+    tb::runProgram({"xdotool", "key", "--clearmodifiers", "Return"});
+    tb::waitUntil([&] { return served("allow") > 0; }, tb::Milliseconds(1000));
+  }
+  ASSERT_EQ(allowed->wait(tb::Milliseconds(20000)), 0);
+  const Reply signedIn = parse({0, 0, false, tb::readFile(allowedOut), {}});
+  EXPECT_EQ(signedIn.attributes.at("ordu_user_id"), "0f6a1d2e-3b4c-4d5e-8f90-a1b2c3d4e5f6");
+  EXPECT_EQ(signedIn.attributes.at("q7_status_code"), "0");
 }
 
 }  // namespace
