@@ -179,7 +179,12 @@ void CWizardData::discoverProxySettings() {
   const WizardProxy proxy = wizardProxyFrom(
       platform::readProxyConfig(), platform::setting(platform::Setting::PROXY_PROBE_URL), askScript, log);
   proxyMode = proxy.mode;
-  if (proxy.host.isEmpty()) return;
+  // The application proxy is process-wide and outlives the run that installed it: a run
+  // whose system has no proxy must go direct, not through an earlier run's proxy.
+  if (proxy.host.isEmpty()) {
+    QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::NoProxy));
+    return;
+  }
   QNetworkProxy::setApplicationProxy(
       QNetworkProxy(QNetworkProxy::HttpProxy, proxy.host, static_cast<quint16>(proxy.port)));
   discoveredProxyHost = proxy.host;

@@ -154,6 +154,26 @@ TEST_F(Reachability, ThroughAProxyTheTypedCredentialsAreKeptAndServeTheBrowserWi
   reply->deleteLater();
 }
 
+TEST_F(Reachability, ARunWithoutASystemProxyGoesDirectAfterARunThatHadOne) {
+  const auto host = listeningTestHost();
+  {
+    testbench::AuthProxy proxy("dave", "0penSesame");
+    qputenv("http_proxy", QByteArray::fromStdString(proxy.url()));
+    CWizardData earlierRun;
+    earlierRun.discoverProxySettings();
+    qunsetenv("http_proxy");
+    ASSERT_EQ(earlierRun.proxyMode, ManualProxy);
+    ASSERT_EQ(QNetworkProxy::applicationProxy().port(), proxy.port());
+  }  // The earlier run's proxy is gone: a test through it would find nobody there.
+
+  data_.discoverProxySettings();
+  EXPECT_EQ(data_.proxyMode, NoProxy);
+  EXPECT_TRUE(data_.discoveredProxyHost.isEmpty());
+  EXPECT_EQ(QNetworkProxy::applicationProxy().type(), QNetworkProxy::NoProxy);
+  EXPECT_TRUE(data_.detectInternetConnection()) << "the test host is reached directly";
+  EXPECT_EQ(logged(QStringLiteral("Has network")), 1);
+}
+
 TEST_F(Reachability, WhenTheProxyCannotReachTheTestHostTheHttpsFallbackDecides) {
   // The proxy's connection to the test host is refused: the socket fails at
   // once, and the generous time-out below never comes into play.
