@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -42,20 +43,34 @@ QString dataFolderFor(const CWizardData& data) {
   return data.workingFolder();
 }
 
+// Loads the installed translation `name` for `locale` from `folder`. The
+// installed folders do not change while the process runs, so the search through
+// the locale's file names (most of which do not exist) is made once per process;
+// later runs load the file found, or skip a search that found none.
+bool loadInstalled(QTranslator& translator, const QString& locale, QLatin1String name,
+                   const QString& folder) {
+  static QHash<QString, QString> found;  // key: folder, name and locale; value: file, empty when none
+  const QString key = folder + QLatin1Char('\n') + name + QLatin1Char('\n') + locale;
+  const auto known = found.constFind(key);
+  if (known != found.constEnd()) return !known->isEmpty() && translator.load(*known);
+  const bool loaded = translator.load(QLocale(locale), name, QStringLiteral("_"), folder);
+  found.insert(key, loaded ? translator.filePath() : QString());
+  return loaded;
+}
+
 // Loads a translation from the resource folder, else the one installed beside
 // the library for the run's locale.
 std::unique_ptr<QTranslator> loadTranslator(const CWizardData& data, QLatin1String name) {
   auto translator = std::make_unique<QTranslator>();
   const QString file = data.resourceFilePath(name + WizardConstants::TranslationSuffix);
   if (QFileInfo::exists(file) && translator->load(file)) return translator;
-  const QString installed = QString::fromStdString(
+  static const QString installed = QString::fromStdString(
       platform::modulePath(reinterpret_cast<const void*>(&RunWizard)).parent_path().string());
-  if (translator->load(QLocale(data.locale()), name, QStringLiteral("_"), installed)) return translator;
+  if (loadInstalled(*translator, data.locale(), name, installed)) return translator;
   // Qt's own texts (the buttons of the wizard's questions) also come from the
   // translations installed with Qt.
   if (name == WizardConstants::QtTranslation &&
-      translator->load(QLocale(data.locale()), name, QStringLiteral("_"),
-                       QLibraryInfo::location(QLibraryInfo::TranslationsPath)))
+      loadInstalled(*translator, data.locale(), name, QLibraryInfo::location(QLibraryInfo::TranslationsPath)))
     return translator;
   return nullptr;
 }
