@@ -180,13 +180,18 @@ void CWizardData::discoverProxySettings() {
       platform::readProxyConfig(), platform::setting(platform::Setting::PROXY_PROBE_URL), askScript, log);
   proxyMode = proxy.mode;
   // The application proxy is process-wide and outlives the run that installed it: a run
-  // whose system has no proxy must go direct, not through an earlier run's proxy.
+  // whose system has no proxy goes direct, not through an earlier run's proxy. A proxy
+  // the host installed itself is the host's and stays.
+  static QNetworkProxy installedByWizard(QNetworkProxy::NoProxy);
   if (proxy.host.isEmpty()) {
-    QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::NoProxy));
+    if (installedByWizard.type() != QNetworkProxy::NoProxy &&
+        QNetworkProxy::applicationProxy() == installedByWizard)
+      QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::NoProxy));
+    installedByWizard = QNetworkProxy(QNetworkProxy::NoProxy);
     return;
   }
-  QNetworkProxy::setApplicationProxy(
-      QNetworkProxy(QNetworkProxy::HttpProxy, proxy.host, static_cast<quint16>(proxy.port)));
+  installedByWizard = QNetworkProxy(QNetworkProxy::HttpProxy, proxy.host, static_cast<quint16>(proxy.port));
+  QNetworkProxy::setApplicationProxy(installedByWizard);
   discoveredProxyHost = proxy.host;
   log(QStringLiteral("Final proxy: %1:%2").arg(proxy.host).arg(proxy.port));
 }
