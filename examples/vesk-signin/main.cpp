@@ -10,9 +10,16 @@
 #include <QCommandLineParser>
 
 #include <cstdio>
+#include <cstring>
+#include <memory>
 
 int main(int argc, char** argv) {
-  QApplication application(argc, argv);
+  // The help text needs no display: it is given before the window system is opened.
+  bool help = false;
+  for (int i = 1; i < argc; ++i)
+    help = help || !std::strcmp(argv[i], "--help") || !std::strcmp(argv[i], "-h");
+  std::unique_ptr<QCoreApplication> application(help ? new QCoreApplication(argc, argv)
+                                                     : new QApplication(argc, argv));
   QCommandLineParser parser;
   parser.setApplicationDescription(
       "Signs a user in to the account service and prints \"guid GUID\" (exit code 0) or \"error CODE\" "
@@ -26,7 +33,7 @@ int main(int argc, char** argv) {
   const QCommandLineOption connecting({"c", "connecting"}, "Text under the loading animation.", "text");
   const QCommandLineOption parent("parent-pid", "Process whose foreground window the window follows.", "pid");
   parser.addOptions({product, serial, locale, title, connecting, parent});
-  parser.process(application);
+  parser.process(*application);
 
   veskQ7Services signIn;
   signIn.setProductLineCode(parser.value(product));

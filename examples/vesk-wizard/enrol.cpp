@@ -13,9 +13,9 @@
 #include <Enrolwise/Wizard.h>
 
 #include <QApplication>
-#include <QCommandLineParser>
 
 #include <cstdio>
+#include <cstring>
 
 using namespace vesk::enrolwise;
 
@@ -91,21 +91,38 @@ class RegisterPage : public DescribedPage {
   Enrolment& enrolment_;
 };
 
+void usage(FILE* out) {
+  std::fputs(
+      "usage: vesk-enrol [--resources FOLDER] [--start PAGE] [--timeout SECONDS]\n"
+      "Runs a short enrolment wizard whose page handler checks the form, then prints\n"
+      "the run's result code (\"result N\", 0 when finished) and what was entered\n"
+      "(\"enrolled NAME <EMAIL>\"). FOLDER holds the pages for one locale (its\n"
+      "Webdepot/ folder); PAGE is the first page (default Welcome.html); SECONDS is how\n"
+      "long a remote page may take to load (default 45).\n",
+      out);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  QString folder, first = QStringLiteral("Welcome.html"), timeout;
+  for (int i = 1; i < argc; ++i) {
+    const bool hasValue = i + 1 < argc;
+    if (std::strcmp(argv[i], "--help") == 0) {
+      usage(stdout);
+      return 0;
+    } else if (hasValue && std::strcmp(argv[i], "--resources") == 0) {
+      folder = QString::fromLocal8Bit(argv[++i]);
+    } else if (hasValue && std::strcmp(argv[i], "--start") == 0) {
+      first = QString::fromLocal8Bit(argv[++i]);
+    } else if (hasValue && std::strcmp(argv[i], "--timeout") == 0) {
+      timeout = QString::fromLocal8Bit(argv[++i]);
+    } else {
+      usage(stderr);
+      return 2;
+    }
+  }
   QApplication application(argc, argv);
-  QCommandLineParser parser;
-  parser.setApplicationDescription(
-      "Runs a short enrolment wizard whose page handlers check the form, then prints the run's result "
-      "code (\"result N\", 0 when finished) and what was entered (\"enrolled NAME <EMAIL>\").");
-  parser.addHelpOption();
-  const QCommandLineOption resources("resources", "Folder of the pages for one locale (holds Webdepot/).",
-                                     "folder");
-  const QCommandLineOption start("start", "First page (default Welcome.html).", "page", "Welcome.html");
-  const QCommandLineOption timeout("timeout", "Seconds a remote page may take to load.", "seconds");
-  parser.addOptions({resources, start, timeout});
-  parser.process(application);
 
   Enrolment enrolment;
   WizardDescription description = defaultWizardDescription();
@@ -116,14 +133,12 @@ int main(int argc, char** argv) {
   };
   description.defaultHandler = [&] { return new DescribedPage(pages); };
   description.closeTable.insert(QStringLiteral("Finish.html"), 1);  // closing the last page finishes
-  description.connectTimeout = parser.value(timeout);
+  description.connectTimeout = timeout;
 
   void* instance = EWCreateInstance();
   if (!instance) return 1;
-  const QString folder = parser.value(resources);
   if (!folder.isEmpty())
     EWSetResourceLocation(instance, reinterpret_cast<const char16_t*>(folder.utf16()), -1);
-  const QString first = parser.value(start);
   const int result =
       RunWizard(instance, first, createPageHandler(pageNameFromUrl(first), description), description);
   EWReleaseInstance(instance);
