@@ -2,10 +2,8 @@
 #include <platform/folders.h>
 #include <platform/module.h>
 
-#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,9 +12,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "child_process.h"
 #include "unique_fd.h"
-
-extern char** environ;
 
 namespace vesk::platform {
 namespace {
@@ -27,47 +24,6 @@ bool displayAvailable() {
   const char* x11 = std::getenv("DISPLAY");
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
   return (x11 && *x11) || (wayland && *wayland);
-}
-
-struct PipeEnds {
-  UniqueFd read;
-  UniqueFd write;
-};
-
-bool makePipe(PipeEnds& ends) {
-  int fds[2];
-  if (::pipe2(fds, O_CLOEXEC) != 0) return false;
-  ends.read.reset(fds[0]);
-  ends.write.reset(fds[1]);
-  return true;
-}
-
-/// Starts the program with `watch` as its standard input and `answer` as descriptor 3.
-pid_t spawnPrompt(const std::vector<std::string>& arguments, int watch, int answer) {
-  std::vector<char*> argv;
-  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawnattr_t attributes;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawnattr_init(&attributes);
-  posix_spawn_file_actions_adddup2(&actions, watch, 0);
-  posix_spawn_file_actions_adddup2(&actions, answer, 3);
-  posix_spawn_file_actions_addclosefrom_np(&actions, 4);
-  sigset_t all;
-  sigset_t none;
-  sigfillset(&all);
-  sigemptyset(&none);
-  posix_spawnattr_setpgroup(&attributes, 0);
-  posix_spawnattr_setsigdefault(&attributes, &all);
-  posix_spawnattr_setsigmask(&attributes, &none);
-  posix_spawnattr_setflags(&attributes,
-                           POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-  pid_t pid = -1;
-  const int error = posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attributes);
-  return error == 0 ? pid : -1;
 }
 
 /// Ends the program and its group: TERM, then KILL if it lingers; reaps it.
@@ -136,12 +92,13 @@ CredentialPromptAnswer askForCredentials(const CredentialPrompt& prompt) {
   if (prompt.program.empty() || checkFileTrust(prompt.program) != FileTrust::Trusted ||
       ::access(prompt.program.c_str(), X_OK) != 0)
     return answer;
-  PipeEnds watch;   // the program reads end of file here once this process is gone
-  PipeEnds result;  // the program writes its answer here
+  Pipe watch;   // the program reads end of file here once this process is gone
+  Pipe result;  // the program writes its answer here
   if (!makePipe(watch) || !makePipe(result)) return answer;
   std::vector<std::string> arguments = credentialPromptArguments(prompt.texts);
   arguments.insert(arguments.begin(), prompt.program.string());
-  const pid_t pid = spawnPrompt(arguments, watch.read.get(), result.write.get());
+  const pid_t pid =
+      startChild(arguments, {{watch.read.get(), 0}, {result.write.get(), 3}}, ProgramLookup::ExactPath);
   if (pid < 0) return answer;
   watch.read.reset();
   result.write.reset();

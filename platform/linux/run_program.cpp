@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,60 +10,13 @@
 #include <cerrno>
 #include <cstring>
 
+#include "child_process.h"
 #include "unique_fd.h"
-
-extern char** environ;
 
 namespace vesk::platform {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-struct Pipe {
-  UniqueFd read;
-  UniqueFd write;
-};
-
-bool makePipe(Pipe& pipe) {
-  int fds[2];
-  if (::pipe2(fds, O_CLOEXEC) != 0) return false;
-  pipe.read.reset(fds[0]);
-  pipe.write.reset(fds[1]);
-  return true;
-}
-
-/// Starts the program with the pipes as its standard descriptors; returns its id or -1.
-pid_t spawn(const std::vector<std::string>& arguments, const Pipe& in, const Pipe& out, const Pipe& err) {
-  std::vector<char*> argv;
-  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-  argv.push_back(nullptr);
-
-  posix_spawn_file_actions_t actions;
-  posix_spawnattr_t attributes;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawnattr_init(&attributes);
-  posix_spawn_file_actions_adddup2(&actions, in.read.get(), 0);
-  posix_spawn_file_actions_adddup2(&actions, out.write.get(), 1);
-  posix_spawn_file_actions_adddup2(&actions, err.write.get(), 2);
-  posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-  // Its own process group, so that the time limit can end whatever it started; default
-  // signal handling and mask, whatever the host process chose for itself.
-  sigset_t all;
-  sigset_t none;
-  sigfillset(&all);
-  sigemptyset(&none);
-  posix_spawnattr_setpgroup(&attributes, 0);
-  posix_spawnattr_setsigdefault(&attributes, &all);
-  posix_spawnattr_setsigmask(&attributes, &none);
-  posix_spawnattr_setflags(&attributes,
-                           POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-
-  pid_t pid = -1;
-  const int error = posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attributes);
-  return error == 0 ? pid : -1;
-}
 
 /// Writes to a pipe whose reader may be gone without raising SIGPIPE in the host.
 ssize_t writeQuietly(int fd, const char* data, std::size_t size) {
@@ -117,7 +69,9 @@ ProgramResult runProgram(const ProgramRun& run) {
   Pipe out;
   Pipe err;
   if (!makePipe(in) || !makePipe(out) || !makePipe(err)) return result;
-  const pid_t pid = spawn(run.arguments, in, out, err);
+  const pid_t pid =
+      startChild(run.arguments, {{in.read.get(), 0}, {out.write.get(), 1}, {err.write.get(), 2}},
+                 ProgramLookup::SearchPath);
   if (pid < 0) return result;
   in.read.reset();
   out.write.reset();
