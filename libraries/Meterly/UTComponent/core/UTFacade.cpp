@@ -42,10 +42,15 @@ WideString SignInText(const veskSTRING& name) {
   return {};
 }
 
+// A transcript manager reads the configuration from its constructor, daemon
+// and timers, so the configuration goes only once no transcript manager exists
+// and none can be built: one that another thread (RegisterCallbackFunction) is
+// building is waited for and destroyed first.
 void DestroyManagers() {
-  CUTSingleton<CUTTranscriptManager>::DestroyInstance();
-  CUTSingleton<CUTConfigManager>::DestroyInstance();
-  CUTSingleton<CUTConfigCommon>::DestroyInstance();
+  CUTSingleton<CUTTranscriptManager>::DestroyInstanceThen([] {
+    CUTSingleton<CUTConfigManager>::DestroyInstance();
+    CUTSingleton<CUTConfigCommon>::DestroyInstance();
+  });
 }
 
 // Unload (dlclose or process exit): stops what the host left running. The
@@ -72,9 +77,7 @@ struct LibraryLifetime {
         SetComponentStarted(false);
       }
       SetLibraryUnloading();
-      CUTSingleton<CUTTranscriptManager>::DestroyInstance();
-      CUTSingleton<CUTConfigManager>::DestroyInstance();
-      CUTSingleton<CUTConfigCommon>::DestroyInstance();
+      DestroyManagers();
       ReapTimerThreads();
       RemoveOpenSSLLocking();
       CUTSingleton<CUTLoggerManager>::DestroyInstance();

@@ -47,6 +47,18 @@ class CUTSingleton {
   /// The instance when there is one; never builds.
   static T* PeekInstance() { return holder().load(std::memory_order_acquire); }
 
+  /// Destroys the instance as DestroyInstance() does, then runs `then` (the
+  /// destruction of what an instance and its threads read) before a new
+  /// instance can be built: an instance under construction on another thread
+  /// is waited for and destroyed first, and a thread that asks for a new one
+  /// meanwhile waits, so no instance is built from what `then` destroys.
+  template <class F>
+  static void DestroyInstanceThen(F&& then) {
+    std::lock_guard<std::recursive_mutex> guard(lock());
+    DestroyInstance();
+    then();
+  }
+
   /// Destroys the instance when there is one; the holder is empty afterwards.
   static void DestroyInstance() {
     T* instance = nullptr;
