@@ -53,7 +53,10 @@ bool makeFolder(const fs::path& folder, mode_t mode) {
   std::string staging = folder.string() + kTemporaryFileMarker.data() + std::string("XXXXXX");
   if (!::mkdtemp(staging.data())) return false;
   const bool ready = ::chmod(staging.c_str(), mode) == 0;
-  if (ready && ::rename(staging.c_str(), folder.c_str()) == 0) return true;
+  // Never replaces: a plain rename would swap an empty folder that another
+  // thread has just put in place, under the lock file it is about to link.
+  if (ready && ::renameat2(AT_FDCWD, staging.c_str(), AT_FDCWD, folder.c_str(), RENAME_NOREPLACE) == 0)
+    return true;
   ::rmdir(staging.c_str());
   // Someone else made it first.
   return ::lstat(folder.c_str(), &st) == 0;
