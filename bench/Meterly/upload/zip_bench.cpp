@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "utf_text.h"
+#include "UTUtf8.h"
 #include "zip_archive_writer.h"
 
 using namespace meterly;
@@ -120,8 +120,8 @@ void ZipWriterFileToFile(benchmark::State& state) {
   const std::filesystem::path archive = folder / "meterly-bench.zip";
   std::ofstream(source, std::ios::binary) << input;
   for (auto _ : state) {
-    ZipWriterHandle* zip = ZipArchiveWriter::CreateOnFile(utf8ToUtf16(archive.string()), level);
-    ZipArchiveWriter::AddFile(zip, u"transcript.utt", utf8ToUtf16(source.string()));
+    ZipWriterHandle* zip = ZipArchiveWriter::CreateOnFile(FromUtf8Lenient(archive.string()), level);
+    ZipArchiveWriter::AddFile(zip, u"transcript.utt", FromUtf8Lenient(source.string()));
     ZipArchiveWriter::Close(zip);
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(input.size()));

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <string>
 
-#include "utf_text.h"
+#include "UTUtf8.h"
 #include "zip_archive_writer.h"
 
 using namespace meterly;
@@ -43,8 +43,8 @@ int main(int argc, char** argv) {
     for (long i = 0; i < megabytes; ++i) out << piece;
   }
   const long before = peakKilobytes();
-  ZipWriterHandle* zip = ZipArchiveWriter::CreateOnFile(utf8ToUtf16(archive.string()), 6);
-  const ZipResult added = ZipArchiveWriter::AddFile(zip, u"big.utt", utf8ToUtf16(source.string()));
+  ZipWriterHandle* zip = ZipArchiveWriter::CreateOnFile(FromUtf8Lenient(archive.string()), 6);
+  const ZipResult added = ZipArchiveWriter::AddFile(zip, u"big.utt", FromUtf8Lenient(source.string()));
   const ZipResult closed = ZipArchiveWriter::Close(zip);
   std::printf("entry_mb=%ld peak_kb_before=%ld peak_kb=%ld add=%u close=%u\n", megabytes, before,
               peakKilobytes(), added, closed);

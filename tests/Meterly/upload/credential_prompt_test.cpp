@@ -8,9 +8,9 @@
 #include <future>
 #include <mutex>
 
+#include "UTUtf8.h"
 #include "proxy_dialog_texts.h"
 #include "proxy_discovery.h"
-#include "utf_text.h"
 
 namespace fs = std::filesystem;
 using namespace vesk::testbench;
@@ -134,8 +134,7 @@ TEST(CredentialPrompt, CancelEmptyPasswordTimeOutAndShutdownGiveNothing) {
       return AskProxyCredentials(kProxy, c.locale, recorder.hooks(),
                                  vesk::platform::credentialPromptProgram(), c.limit);
     });
-    const std::string title =
-        utf16ToUtf8(proxyDialogCaption(proxyDialogTexts(c.locale), utf8ToUtf16(kProxy)));
+    const std::string title = ToUtf8(proxyDialogCaption(proxyDialogTexts(c.locale), FromUtf8Lenient(kProxy)));
     const std::string window = waitForWindow(title);
     ASSERT_FALSE(window.empty());
     keepScreenshot(display, "credential-prompt-" + (c.locale.empty() ? "none" : c.locale) + ".png");

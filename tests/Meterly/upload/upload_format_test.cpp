@@ -6,12 +6,12 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "UTUtf8.h"
 #include "proxy_dialog_texts.h"
 #include "proxy_discovery.h"
 #include "response_buffer.h"
 #include "upload_reply.h"
 #include "upload_request.h"
-#include "utf_text.h"
 
 namespace fs = std::filesystem;
 using namespace vesk::testbench;

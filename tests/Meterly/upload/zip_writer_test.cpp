@@ -9,7 +9,7 @@
 #include <sstream>
 #include <thread>
 
-#include "utf_text.h"
+#include "UTUtf8.h"
 #include "zip_archive_writer.h"
 
 namespace fs = std::filesystem;
@@ -58,7 +58,7 @@ bool unzipTestPasses(const fs::path& archive, std::string* output = nullptr) {
   return run.succeeded();
 }
 
-std::u16string u16(const std::string& text) { return utf8ToUtf16(text); }
+std::u16string u16(const std::string& text) { return FromUtf8Lenient(text); }
 
 /// Bytes that compress but are not trivial, over several 16 KiB pieces.
 std::string sampleText(std::size_t size) {
@@ -303,7 +303,7 @@ TEST(ZipArchiveWriter, UnpositionedSourcesOfKnownAndUnknownSize) {
       FifoSource source(bytes);
       ZipResult expected = pipeOutput ? c.onPipe : c.onFile;
       EXPECT_EQ(ZipArchiveWriter::AddHandle(zip, c.name, source.file(), c.declared), expected)
-          << utf16ToUtf8(c.name);
+          << ToUtf8(c.name);
       if (expected == ZipOk) kept.push_back(&c);
     }
     ASSERT_EQ(ZipArchiveWriter::Close(zip), ZipOk);
@@ -314,7 +314,7 @@ TEST(ZipArchiveWriter, UnpositionedSourcesOfKnownAndUnknownSize) {
     EXPECT_EQ(seen.bad, "");
     ASSERT_EQ(seen.entries.size(), kept.size());
     for (std::size_t i = 0; i < kept.size(); ++i) {
-      EXPECT_EQ(seen.entries[i]["name"], utf16ToUtf8(kept[i]->name));
+      EXPECT_EQ(seen.entries[i]["name"], ToUtf8(kept[i]->name));
       EXPECT_EQ(seen.data[i], kept[i]->delivered);
     }
   }

@@ -2,7 +2,7 @@
 
 #include <platform/atomic_file.h>
 
-#include "utf_text.h"
+#include "UTUtf8.h"
 
 namespace meterly {
 
@@ -13,7 +13,7 @@ bool endsWith(std::u16string_view text, std::u16string_view end) {
 }
 
 bool isScratch(std::u16string_view name) {
-  return name.empty() || name.front() == u'.' || vesk::platform::isTemporaryFileName(utf16ToUtf8(name));
+  return name.empty() || name.front() == u'.' || vesk::platform::isTemporaryFileName(ToUtf8(name));
 }
 
 }  // namespace

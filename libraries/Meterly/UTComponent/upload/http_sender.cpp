@@ -7,8 +7,8 @@
 #include <memory>
 #include <mutex>
 
+#include "UTUtf8.h"
 #include "upload_reply.h"
-#include "utf_text.h"
 
 namespace meterly {
 
@@ -268,7 +268,7 @@ int CUTHttpSender::Send(const std::filesystem::path& archive, std::u16string& se
     ended = services_.TimeStamp();
     services_.Log(1, "Undefined exception occurred during sending process");
   }
-  const std::string session = sessionId.empty() ? "N/A" : utf16ToUtf8(sessionId);
+  const std::string session = sessionId.empty() ? "N/A" : ToUtf8(sessionId);
   services_.Log(5, std::string(result == kSendTimedOut ? "Metric: Communication with Server Timed Out: "
                                                        : "Metric: Communication with Server Elapsed Time: ") +
                        session + ", " + url_ + ", " + started + ", " + ended + ".");

@@ -2,8 +2,8 @@
 
 #include <platform/credential_prompt.h>
 
+#include "UTUtf8.h"
 #include "proxy_dialog_texts.h"
-#include "utf_text.h"
 
 namespace meterly {
 
@@ -15,15 +15,15 @@ void CUTProxyDlg::SetLocaleText(const std::u16string& locale) {
 }
 
 int CUTProxyDlg::DoModal() {
-  const ProxyDialogTexts& texts = proxyDialogTexts(utf16ToUtf8(locale_));
+  const ProxyDialogTexts& texts = proxyDialogTexts(ToUtf8(locale_));
   vesk::platform::CredentialPrompt prompt;
   prompt.program = program_;
-  prompt.texts.caption = utf16ToUtf8(proxyDialogCaption(texts, proxy_));
-  prompt.texts.message = utf16ToUtf8(proxy_);
-  prompt.texts.userLabel = utf16ToUtf8(texts.userName);
-  prompt.texts.passwordLabel = utf16ToUtf8(texts.password);
-  prompt.texts.ok = utf16ToUtf8(texts.ok);
-  prompt.texts.cancel = utf16ToUtf8(texts.cancel);
+  prompt.texts.caption = ToUtf8(proxyDialogCaption(texts, proxy_));
+  prompt.texts.message = ToUtf8(proxy_);
+  prompt.texts.userLabel = ToUtf8(texts.userName);
+  prompt.texts.passwordLabel = ToUtf8(texts.password);
+  prompt.texts.ok = ToUtf8(texts.ok);
+  prompt.texts.cancel = ToUtf8(texts.cancel);
   prompt.timeLimit = timeLimit_;
   prompt.stop = shuttingDown_;
   prompt.poll = std::chrono::milliseconds(100);
@@ -35,8 +35,8 @@ int CUTProxyDlg::DoModal() {
   using Outcome = vesk::platform::CredentialPromptOutcome;
   switch (answer.outcome) {
     case Outcome::Entered:
-      user_ = utf8ToUtf16(answer.credentials.user);
-      password_ = utf8ToUtf16(answer.credentials.password);
+      user_ = FromUtf8Lenient(answer.credentials.user);
+      password_ = FromUtf8Lenient(answer.credentials.password);
       return kEndOk;
     case Outcome::TimedOut:
       log(5, "Timeout! User didn't input anything, close the dialog!");

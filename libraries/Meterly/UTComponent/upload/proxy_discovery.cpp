@@ -2,8 +2,8 @@
 
 #include <platform/settings.h>
 
+#include "UTUtf8.h"
 #include "proxy_dialog.h"
-#include "utf_text.h"
 
 namespace meterly {
 
@@ -39,8 +39,8 @@ std::optional<vesk::platform::ProxyCredentials> AskProxyCredentials(const std::s
                                                                     const std::filesystem::path& program,
                                                                     std::chrono::milliseconds timeLimit) {
   CUTProxyDlg dialog(program, timeLimit);
-  dialog.SetProxyText(utf8ToUtf16(proxy));
-  dialog.SetLocaleText(utf8ToUtf16(locale));
+  dialog.SetProxyText(FromUtf8Lenient(proxy));
+  dialog.SetLocaleText(FromUtf8Lenient(locale));
   dialog.SetShutdownCheck(hooks.shuttingDown);
   dialog.SetLog(hooks.log);
 
@@ -51,7 +51,7 @@ std::optional<vesk::platform::ProxyCredentials> AskProxyCredentials(const std::s
   const std::u16string user = dialog.GetUserName();
   const std::u16string password = dialog.GetPassword();
   if (end != CUTProxyDlg::kEndOk || user.empty() || password.empty()) return std::nullopt;
-  return vesk::platform::ProxyCredentials{utf16ToUtf8(user), utf16ToUtf8(password)};
+  return vesk::platform::ProxyCredentials{ToUtf8(user), ToUtf8(password)};
 }
 
 }  // namespace meterly

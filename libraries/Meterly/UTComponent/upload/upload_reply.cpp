@@ -4,7 +4,7 @@
 
 #include <limits>
 
-#include "utf_text.h"
+#include "UTUtf8.h"
 
 namespace meterly {
 
@@ -77,7 +77,7 @@ int ParseUploadResponse(std::string_view text, UploadReply& reply, LogNotes& not
     // The parser steps over a multi-byte sequence by its lead byte without
     // looking for the end of the text: it gets well-formed UTF-8 only, and
     // spare terminators behind it.
-    std::string owned = utf16ToUtf8(utf8ToUtf16(text.substr(0, text.find('\0'))));
+    std::string owned = ToUtf8(FromUtf8Lenient(text.substr(0, text.find('\0'))));
     if (!elementsWithinLimit(owned)) {
       notes.push_back({1, "Parse Response Error!!"});
       return 7;
@@ -93,7 +93,7 @@ int ParseUploadResponse(std::string_view text, UploadReply& reply, LogNotes& not
 
     if (const TiXmlElement* e = child(root, "REQ_SESSION_ID")) {
       if (const char* value = e->GetText())
-        reply.sessionId = utf8ToUtf16(value);
+        reply.sessionId = FromUtf8Lenient(value);
       else
         notes.push_back({1, "REQ_SESSION_ID context is missing!!"});
     } else {
@@ -122,7 +122,7 @@ int ParseUploadResponse(std::string_view text, UploadReply& reply, LogNotes& not
     }
 
     if (const TiXmlElement* e = child(root, "EXT_DEP_EXCEPTION_MSG")) {
-      if (const TiXmlNode* first = e->FirstChild()) reply.exceptionMessage = utf8ToUtf16(first->Value());
+      if (const TiXmlNode* first = e->FirstChild()) reply.exceptionMessage = FromUtf8Lenient(first->Value());
     } else {
       notes.push_back({5, "Cannot find EXT_DEP_EXCEPTION_MSG!!"});
     }
@@ -167,7 +167,7 @@ ReplyOutcome ReadUploadReply(std::string_view bytes, std::int32_t currentStatus,
     return outcome;
   }
   notes.push_back({5, "ExtDepStatusCode = " + std::to_string(outcome.reply.extDepStatus.value_or(0)) +
-                          ", ExtDepExceptionMsg = [" + utf16ToUtf8(outcome.reply.exceptionMessage) + "]"});
+                          ", ExtDepExceptionMsg = [" + ToUtf8(outcome.reply.exceptionMessage) + "]"});
   outcome.result = parsed;
   return outcome;
 }

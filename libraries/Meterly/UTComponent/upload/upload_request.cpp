@@ -3,7 +3,7 @@
 #include <fstream>
 #include <system_error>
 
-#include "utf_text.h"
+#include "UTUtf8.h"
 
 namespace meterly {
 
@@ -29,7 +29,7 @@ void writePartHead(std::string& stream, std::string_view name) {
   stream += kCrlf;
 }
 
-std::string orNoValue(const std::u16string& value) { return value.empty() ? "NoValue" : utf16ToUtf8(value); }
+std::string orNoValue(const std::u16string& value) { return value.empty() ? "NoValue" : ToUtf8(value); }
 
 }  // namespace
 
@@ -56,25 +56,25 @@ void WriteIdentifyingFields(std::string& stream, const UploadFields& f, LogNotes
     WriteFormField(stream, name, value, notes);
   };
   text("TNWK_LOGIN", orNoValue(f.signInId));
-  text("PROD_LANG", utf16ToUtf8(f.language));
-  text("SERIAL_NUM", utf16ToUtf8(f.serialNumber));
-  text("VESK_COUNTRY", utf16ToUtf8(f.countryCode));
-  text("RELEASE_TYPE", utf16ToUtf8(f.releaseType));
-  text("PROD_LINE_ID", utf16ToUtf8(f.productLineId));
-  text("RELEASE_ID", utf16ToUtf8(f.releaseId));
-  text("LIC_PROD_LINE_ID", utf16ToUtf8(f.licenseProductLineId));
-  text("LIC_RELEASE_ID", utf16ToUtf8(f.licenseReleaseId));
-  text("LIC_RELEASE_TYPE", utf16ToUtf8(f.licenseReleaseType));
+  text("PROD_LANG", ToUtf8(f.language));
+  text("SERIAL_NUM", ToUtf8(f.serialNumber));
+  text("VESK_COUNTRY", ToUtf8(f.countryCode));
+  text("RELEASE_TYPE", ToUtf8(f.releaseType));
+  text("PROD_LINE_ID", ToUtf8(f.productLineId));
+  text("RELEASE_ID", ToUtf8(f.releaseId));
+  text("LIC_PROD_LINE_ID", ToUtf8(f.licenseProductLineId));
+  text("LIC_RELEASE_ID", ToUtf8(f.licenseReleaseId));
+  text("LIC_RELEASE_TYPE", ToUtf8(f.licenseReleaseType));
   text("PROGRAM_TYPE", orNoValue(f.programType));
-  text("NT_LOGIN", utf16ToUtf8(f.loginName));
+  text("NT_LOGIN", ToUtf8(f.loginName));
   text("OS_LOCALE_ID", "1033");
   WriteFormField(stream, "GMT_OFFSET", std::int64_t{f.gmtOffsetMinutes}, notes);
-  text("UT_COMP_VER", utf16ToUtf8(f.clientVersion));
+  text("UT_COMP_VER", ToUtf8(f.clientVersion));
   WriteFormField(stream, "CLIENT_MODE", std::int64_t{f.clientMode}, notes);
-  text("MACHINE_NAME", utf16ToUtf8(f.machineName));
-  text("HIDDEN_PARAM_1", utf16ToUtf8(f.hashedUserName));
-  text("HIDDEN_PARAM_2", utf16ToUtf8(f.hashedProductId));
-  text("HIDDEN_PARAM_3", utf16ToUtf8(f.hashedVolumeSerial));
+  text("MACHINE_NAME", ToUtf8(f.machineName));
+  text("HIDDEN_PARAM_1", ToUtf8(f.hashedUserName));
+  text("HIDDEN_PARAM_2", ToUtf8(f.hashedProductId));
+  text("HIDDEN_PARAM_3", ToUtf8(f.hashedVolumeSerial));
 }
 
 UploadBodyResult BuildUploadRequest(const UploadFields& fields, const std::filesystem::path& archive,

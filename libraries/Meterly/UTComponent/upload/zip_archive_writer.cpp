@@ -11,7 +11,7 @@
 #include <new>
 #include <vector>
 
-#include "utf_text.h"
+#include "UTUtf8.h"
 
 namespace meterly {
 
@@ -216,7 +216,7 @@ class ZipWriterState {
   }
 
   ZipResult openFile(const std::u16string& path) {
-    file_ = vesk::platform::createForWriting(utf16ToUtf8(path).c_str());
+    file_ = vesk::platform::createForWriting(ToUtf8(path).c_str());
     if (!file_) return ZipNoFile;
     std::setvbuf(file_, nullptr, _IOFBF, 1 << 16);
     ownsFile_ = true;
@@ -436,7 +436,7 @@ ZipResult ZipWriterState::add(const std::u16string& rawName, Source& source,
   std::replace(name.begin(), name.end(), u'\\', u'/');
   if (folder && name.back() != u'/') name += u'/';
   Entry entry;
-  entry.name = utf16ToUtf8(name);
+  entry.name = ToUtf8(name);
   if (entry.name.size() > kZipMaxNameLength) return ZipBadArguments;
   if (entries_.size() >= kZipMaxEntries) return ZipBadArguments;
   if (source.sizeKnown && source.size >= kZipMaxSourceSize) return ZipBadArguments;
@@ -634,7 +634,7 @@ ZipResult ZipArchiveWriter::AddFile(ZipWriterHandle* handle, const std::u16strin
                                     const std::u16string& path) {
   if (ZipResult bad = check(handle)) return remember(bad);
   Source source;
-  source.file = vesk::platform::openForReading(utf16ToUtf8(path).c_str());
+  source.file = vesk::platform::openForReading(ToUtf8(path).c_str());
   if (ZipResult refused = handle->writer->refusal()) return remember(refused);
   if (!source.file) return remember(ZipNoFile);
   std::setvbuf(source.file, nullptr, _IOFBF, 1 << 16);

@@ -1,6 +1,6 @@
 #pragma once
 // The usage library's small system services: scrambling, files and folders,
-// special folders, time stamps, GUID texts, module versions, UTF conversion.
+// special folders, time stamps, GUID texts, module versions, path texts.
 //
 // Every function is thread-safe and keeps no state. None throws except
 // GetLastWriteTime on a file-system error; failures are false, 0, -1 or an
@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "UTUtf8.h"
+
 namespace meterly {
 
 using WideString = std::u16string;
@@ -22,14 +24,9 @@ using WideView = std::u16string_view;
 /// The separator between folder and file names on this platform.
 inline constexpr char16_t kPathSeparator = u'/';
 
-// ---- UTF conversion ---------------------------------------------------------
+// ---- Paths ------------------------------------------------------------------
+// UTF conversion itself (ToUtf8, FromUtf8, FromUtf8Lenient) is in UTUtf8.h.
 
-/// UTF-8 of a UTF-16 text; an unpaired surrogate becomes U+FFFD.
-std::string ToUtf8(WideView text);
-/// UTF-16 of a UTF-8 text; false (output cleared) for malformed UTF-8.
-bool FromUtf8(std::string_view text, WideString& out);
-/// UTF-16 of a UTF-8 text; malformed sequences become U+FFFD.
-WideString FromUtf8Lenient(std::string_view text);
 /// The path for a UTF-16 path text.
 std::filesystem::path ToPath(WideView path);
 /// The UTF-16 text of a path.
