@@ -10,54 +10,10 @@
 #include <string>
 #include <thread>
 
+#include "UTUtf8.h"
 #include "cycle.h"
 
 namespace {
-
-std::u16string FromUtf8(const char* text) {
-  std::u16string out;
-  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p;) {
-    char32_t c = *p;
-    int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
-    if (extra) c &= 0x3F >> extra;
-    ++p;
-    for (int i = 0; i < extra && (*p & 0xC0) == 0x80; ++i, ++p) c = (c << 6) | (*p & 0x3F);
-    if (c >= 0x10000) {
-      out += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
-      out += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
-    } else {
-      out += static_cast<char16_t>(c);
-    }
-  }
-  return out;
-}
-
-std::string ToUtf8(const char16_t* text, int32_t length) {
-  std::string out;
-  for (int32_t i = 0; text && (length < 0 ? text[i] != 0 : i < length); ++i) {
-    char32_t c = text[i];
-    if (c >= 0xD800 && c < 0xDC00 && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-      ++i;
-    }
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
-}
 
 void Usage() {
   std::puts(
@@ -98,13 +54,13 @@ int main(int argc, char** argv) {
     } else if (!std::strcmp(argv[i], "--cycles")) {
       cycles = std::atoi(value("--cycles"));
     } else if (!std::strcmp(argv[i], "--product-line")) {
-      run.productLine = FromUtf8(value("--product-line"));
+      run.productLine = meterly::FromUtf8Lenient(value("--product-line"));
     } else if (!std::strcmp(argv[i], "--release")) {
-      run.release = FromUtf8(value("--release"));
+      run.release = meterly::FromUtf8Lenient(value("--release"));
     } else if (!std::strcmp(argv[i], "--release-type")) {
-      run.releaseType = FromUtf8(value("--release-type"));
+      run.releaseType = meterly::FromUtf8Lenient(value("--release-type"));
     } else if (!std::strcmp(argv[i], "--user")) {
-      run.signInName = FromUtf8(value("--user"));
+      run.signInName = meterly::FromUtf8Lenient(value("--user"));
     } else if (!std::strcmp(argv[i], "--crash")) {
       run.crash = true;
     } else if (!std::strcmp(argv[i], "--no-cleanup")) {
@@ -113,7 +69,10 @@ int main(int argc, char** argv) {
       waitMs = std::atoi(value("--wait-ms"));
     } else if (!std::strcmp(argv[i], "--print-user")) {
       const veskSTRING& user = CUTFacade::GetUserID();
-      std::printf("%s\n", ToUtf8(user.text, user.length).c_str());
+      std::u16string_view name;
+      if (user.text)
+        name = user.length < 0 ? std::u16string_view(user.text) : std::u16string_view(user.text, user.length);
+      std::printf("%s\n", meterly::ToUtf8(name).c_str());
       return 0;
     } else {
       std::fprintf(stderr, "vesk-usage: unknown option %s (see --help)\n", argv[i]);
