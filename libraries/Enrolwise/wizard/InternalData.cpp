@@ -36,6 +36,11 @@ void CInternalData::setConnectTimeout(const QString& text) {
   mConnectTimeout = ok ? int(std::min<qlonglong>(std::abs(seconds), 86400) * 1000) : 0;
 }
 
+int CInternalData::connectTimerInterval() const {
+  if (mBenchmarkEnabled) return std::max(mConnectTimeout, 300000);
+  return hasConnectTimeout() ? mConnectTimeout : 45000;
+}
+
 void CInternalData::startTiming() {
   if (mBenchmarkEnabled) {
     mTimingStart = QTime::currentTime();

@@ -32,6 +32,9 @@ class CInternalData {
   /// Milliseconds; 0 = not configured.
   int connectTimeout() const { return mConnectTimeout; }
   bool hasConnectTimeout() const { return mConnectTimeout != 0; }
+  /// How long the window waits for a remote page: the configured time-out, else
+  /// 45 s; while benchmarking, at least 300 s.
+  int connectTimerInterval() const;
 
   bool benchmarkEnabled() const { return mBenchmarkEnabled; }
   void setBenchmarkEnabled(bool on) { mBenchmarkEnabled = on; }

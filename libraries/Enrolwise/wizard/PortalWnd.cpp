@@ -46,7 +46,8 @@ CPortalWnd::CPortalWnd(const WizardDescription& description)
 }
 
 CPortalWnd::~CPortalWnd() {
-  mQTimer.stop();
+  // A measurement still running is logged as the timer stops.
+  stopConnectTimer();
   if (mpQTimer) mpQTimer->stop();
   delete currentPage;
   currentPage = nullptr;
@@ -82,12 +83,7 @@ void CPortalWnd::setWindowCaption(const QString& text) {
 
 void CPortalWnd::startConnectTimer() {
   stopConnectTimer();
-  int interval = 45000;
-  if (mpInternalData->benchmarkEnabled())
-    interval = qMax(mpInternalData->connectTimeout(), 300000);
-  else if (mpInternalData->hasConnectTimeout())
-    interval = mpInternalData->connectTimeout();
-  mQTimer.start(interval);
+  mQTimer.start(mpInternalData->connectTimerInterval());
   mpInternalData->startTiming();
 }
 
@@ -140,10 +136,7 @@ void CPortalWnd::OnClose(int dialogResult) {
   if (dialogResult == 0) {
     const QString page = pageNameFromUrl(mCurrentUrl);
     const auto row = mDescription.closeTable.constFind(page);
-    if (row != mDescription.closeTable.constEnd()) {
-      dialogResult = row.value();
-      setResult(dialogResult);
-    }
+    if (row != mDescription.closeTable.constEnd()) dialogResult = row.value();
   }
   mClosing = true;
   setResult(dialogResult);

@@ -87,6 +87,9 @@ TEST(OperatingSystemName, UsesTheKnownNameElseThePlatformsOwn) {
   debian.machine = "i686";
   EXPECT_EQ(operatingSystemName(debian), QStringLiteral("Debian GNU/Linux 12 (bookworm) Edition"));
   EXPECT_EQ(operatingSystemName({}), QStringLiteral("Undetermined"));
+  // Only the known processors name their architecture.
+  debian.machine = "aarch64";
+  EXPECT_EQ(operatingSystemName(debian), QStringLiteral("Debian GNU/Linux 12 (bookworm) Edition"));
 }
 
 TEST(InternalData, ConnectTimeoutIsSecondsAsMilliseconds) {
@@ -100,6 +103,21 @@ TEST(InternalData, ConnectTimeoutIsSecondsAsMilliseconds) {
     data.setConnectTimeout(QString::fromLatin1(c.text));
     EXPECT_EQ(data.connectTimeout(), c.ms) << c.text;
     EXPECT_EQ(data.hasConnectTimeout(), c.ms != 0) << c.text;
+  }
+}
+
+TEST(InternalData, ConnectTimerWaitsTheConfiguredTimeAndFiveMinutesWhileBenchmarking) {
+  struct Case {
+    bool benchmark;
+    const char* seconds;
+    int interval;
+  } cases[] = {{false, "", 45000},   {false, "60", 60000}, {false, "abc", 45000},
+               {true, "60", 300000}, {true, "", 300000},   {true, "301", 301000}};
+  for (const auto& c : cases) {
+    CInternalData data;
+    data.setBenchmarkEnabled(c.benchmark);
+    data.setConnectTimeout(QString::fromLatin1(c.seconds));
+    EXPECT_EQ(data.connectTimerInterval(), c.interval) << c.benchmark << " " << c.seconds;
   }
 }
 
