@@ -278,10 +278,11 @@ void CWinBrowserWidget::slotDocumentComplete(bool ok) {
     return;
   }
   if (!ok) return;
-  if (mHideScrollBars) {
-    main->setScrollBarPolicy(Qt::Vertical, Qt::ScrollBarAlwaysOff);
-    main->setScrollBarPolicy(Qt::Horizontal, Qt::ScrollBarAlwaysOff);
-  }
+  // The frame keeps its policy from page to page: each completed page gets
+  // the one the flag asks for, so that clearing it brings the bars back.
+  const Qt::ScrollBarPolicy policy = mHideScrollBars ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded;
+  main->setScrollBarPolicy(Qt::Vertical, policy);
+  main->setScrollBarPolicy(Qt::Horizontal, policy);
   emit sigDocumentComplete(main->url().toString(QUrl::FullyEncoded));
 }
 

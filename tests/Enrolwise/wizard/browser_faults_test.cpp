@@ -367,20 +367,29 @@ TEST(WizardDiagnostics, ANavigationErrorWritesTheDebugPageWhenSwitchedOn) {
 TEST(WizardBrowser, ScrollBarsHideFromTheNextPageAndConfirmPressesYes) {
   const QString resources = writePages(tempRoot(QStringLiteral("pages")),
                                        {{"Welcome.html", page("Welcome", pageLink("next", "Details.html"))},
-                                        {"Details.html", page("Details", "")}});
+                                        {"Details.html", page("Details", pageLink("next", "Done.html"))},
+                                        {"Done.html", page("Done", "")}});
   QList<Qt::ScrollBarPolicy> policies;
   int confirmed = -1;
-  auto* details = new ScriptedHandler([&](ScriptedHandler& h, const QString&) {
+  auto* last = new ScriptedHandler([&](ScriptedHandler& h, const QString&) {
     policies << viewOf(h)->page()->mainFrame()->scrollBarPolicy(Qt::Vertical);
-    QMessageBox box(QMessageBox::Question, QStringLiteral("Confirm this"), QStringLiteral("?"),
-                    QMessageBox::Yes | QMessageBox::No);
-    box.setModal(false);
-    box.show();
-    h.mpCPortalWnd->browserWidget()->confirmWindow(QStringLiteral("Confirm this"));
-    confirmed = box.result();
     CPortalWnd* window = h.mpCPortalWnd;
     later([window] { window->done(1); });
   });
+  auto* details = new ScriptedHandler(
+      [&](ScriptedHandler& h, const QString&) {
+        policies << viewOf(h)->page()->mainFrame()->scrollBarPolicy(Qt::Vertical);
+        QMessageBox box(QMessageBox::Question, QStringLiteral("Confirm this"), QStringLiteral("?"),
+                        QMessageBox::Yes | QMessageBox::No);
+        box.setModal(false);
+        box.show();
+        h.mpCPortalWnd->browserWidget()->confirmWindow(QStringLiteral("Confirm this"));
+        confirmed = box.result();
+        // Cleared again: the bars come back with the next page.
+        h.mpCPortalWnd->browserWidget()->hideScrollBars(false);
+        later([&h] { clickOn(viewOf(h), QStringLiteral("#next")); });
+      },
+      [&](ScriptedHandler& h, const QString&, bool&) { h.redirectPage = last; });
   auto* welcome = new ScriptedHandler(
       [&](ScriptedHandler& h, const QString&) {
         h.mpCPortalWnd->browserWidget()->hideScrollBars(true);
@@ -390,7 +399,8 @@ TEST(WizardBrowser, ScrollBarsHideFromTheNextPageAndConfirmPressesYes) {
       [&](ScriptedHandler& h, const QString&, bool&) { h.redirectPage = details; });
   EXPECT_EQ(runWizard(resources, QStringLiteral("Welcome.html"), welcome, WizardDescription{}),
             WizardFinished);
-  EXPECT_EQ(policies, (QList<Qt::ScrollBarPolicy>{Qt::ScrollBarAsNeeded, Qt::ScrollBarAlwaysOff}));
+  EXPECT_EQ(policies, (QList<Qt::ScrollBarPolicy>{Qt::ScrollBarAsNeeded, Qt::ScrollBarAlwaysOff,
+                                                  Qt::ScrollBarAsNeeded}));
   EXPECT_EQ(confirmed, QMessageBox::Yes);
 }
 
