@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QLocale>
 #include <QTextStream>
+#include <cstring>
 
 #include "platform/identity.h"
 #include "wizard/InternalData.h"
@@ -26,12 +27,12 @@ QString processorBrand() {
   if (highest >= 0x80000004u) {
     for (unsigned int leaf = 0; leaf < 3; ++leaf) {
       __get_cpuid(0x80000002u + leaf, &regs[0], &regs[1], &regs[2], &regs[3]);
-      memcpy(text + leaf * 16, regs, 16);
+      std::memcpy(text + leaf * 16, regs, 16);
     }
   } else if (__get_cpuid(0, &regs[0], &regs[1], &regs[2], &regs[3])) {
-    memcpy(text, &regs[1], 4);
-    memcpy(text + 4, &regs[3], 4);
-    memcpy(text + 8, &regs[2], 4);
+    std::memcpy(text, &regs[1], 4);
+    std::memcpy(text + 4, &regs[3], 4);
+    std::memcpy(text + 8, &regs[2], 4);
   }
   return QString::fromLatin1(text).trimmed();
 #else
@@ -64,8 +65,9 @@ int writeUtf16File(const QString& path, const QString& text) {
 
 QString architectureText(const platform::SystemVersion& version) {
   const std::string& m = version.machine;
-  if (m == "x86_64" || m == "amd64" || m == "aarch64") return QStringLiteral(" x64");
+  if (m == "x86_64" || m == "amd64") return QStringLiteral(" x64");
   if (m == "i386" || m == "i486" || m == "i586" || m == "i686") return QStringLiteral(" x86");
+  if (m == "ia64") return QStringLiteral(" Intel Itanium Processor Family");
   return WizardConstants::Undetermined;
 }
 

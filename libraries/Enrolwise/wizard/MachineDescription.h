@@ -8,7 +8,8 @@
 
 namespace vesk::enrolwise {
 
-/// Architecture text of a machine name: " x64", " x86", or "Undetermined".
+/// Architecture text of a machine name: " x64", " x86", " Intel Itanium
+/// Processor Family", or "Undetermined" for any other processor.
 QString architectureText(const platform::SystemVersion& version);
 /// The system's name with its architecture and " Edition": the known names by
 /// version number for Windows, the platform's own name everywhere else;
