@@ -118,7 +118,7 @@ class IEW final : public ISiteUnknown {
   unsigned long AddRef() override;
   unsigned long Release() override;
   EWServiceProvider* serviceProvider() const { return mpServiceProvider; }
-  long refCount() const { return mRefCount; }
+  int refCount() const { return mRefCount; }
 
   /// The one object of the process; it keeps its first reference for the
   /// life of the process.
@@ -128,7 +128,7 @@ class IEW final : public ISiteUnknown {
   EWClientSite* mpClientSite = nullptr;
   EWServiceProvider* mpServiceProvider = nullptr;
   EWAuthenticate* mpAuthenticate = nullptr;
-  long mRefCount = 1;
+  int mRefCount = 1;
 };
 
 /// A zero-terminated copy of `text`; null when memory runs out.
@@ -138,7 +138,7 @@ void freeTaskText(char16_t* text);
 /// Answers one proxy challenge of the browser through `service` (null: not
 /// offered, nothing is answered). Credentials already refused by that proxy
 /// are not offered again, so a refusal ends the load instead of looping.
-/// `refused` remembers what was answered per proxy.
+/// `answered` remembers what was answered per proxy.
 void answerProxyChallenge(ISiteServiceProvider* service, const QNetworkProxy& proxy,
                           QAuthenticator* authenticator, QSet<QString>& answered);
 

@@ -26,7 +26,7 @@ TEST(ProxySite, FourObjectsShareOneIdentityAndOneCount) {
   for (ISiteUnknown* object : objects) {
     void* provider = nullptr;
     void* authenticate = nullptr;
-    const long before = site->refCount();
+    const int before = site->refCount();
     ASSERT_EQ(object->QueryInterface(InterfaceId::ServiceProvider, &provider), S_OK_);
     ASSERT_EQ(object->QueryInterface(InterfaceId::Authenticate, &authenticate), S_OK_);
     EXPECT_EQ(provider, site->serviceProvider());
