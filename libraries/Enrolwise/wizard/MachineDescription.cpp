@@ -1,13 +1,9 @@
-// The machine description of the wizard data object and its diagnostics files.
+// The machine description of the wizard data object.
 #include "wizard/MachineDescription.h"
 
-#include <QFile>
-#include <QLocale>
-#include <QTextStream>
 #include <cstring>
 
 #include "platform/identity.h"
-#include "wizard/InternalData.h"
 #include "wizard/WizardConstants.h"
 #include "wizard/WizardData.h"
 
@@ -49,18 +45,6 @@ QString windowsName(const platform::SystemVersion& v) {
   return QString();
 }
 
-// Writes 0xFF 0xFE and the text as UTF-16 little-endian, replacing the file.
-int writeUtf16File(const QString& path, const QString& text) {
-  QFile file(path);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return 1;
-  QTextStream stream(&file);
-  stream.setCodec("UTF-16LE");
-  file.write("\xFF\xFE", 2);
-  stream << text;
-  stream.flush();
-  return 0;
-}
-
 }  // namespace
 
 QString architectureText(const platform::SystemVersion& version) {
@@ -99,26 +83,6 @@ void CWizardData::getOSDescription() {
 void CWizardData::getComputerName() {
   const std::string name = platform::computerName();
   if (!name.empty()) mComputerName = QString::fromStdString(name);
-}
-
-int CWizardData::writeGeneratedPage(const QString& pageName, const QString& html) {
-  if (mWorkingFolder.isEmpty() || !isGeneratedPage(pageName)) return 1;
-  return writeUtf16File(mWorkingFolder + pageName, html);
-}
-
-int CWizardData::writeDebugPage(const QString& pageText) {
-  const QString folder = internalData ? internalData->dataFolder() : QString();
-  return writeUtf16File(folder + WizardConstants::DebugPage, pageText);
-}
-
-int CWizardData::writeBenchmarkLine(int milliseconds, const QDateTime& when) {
-  const QString folder = internalData ? internalData->dataFolder() : QString();
-  const QLocale system = QLocale::system();
-  const QString line = QStringLiteral("%1 %2\t\t%3ms\r\n")
-                           .arg(system.toString(when.date(), QLocale::ShortFormat),
-                                system.toString(when.time(), QLocale::ShortFormat))
-                           .arg(milliseconds);
-  return writeUtf16File(folder + WizardConstants::BenchmarkLog, line);
 }
 
 }  // namespace vesk::enrolwise

@@ -1,7 +1,4 @@
 // The page data script that carries the run's values to the pages.
-#include <QFile>
-#include <QTextStream>
-
 #include "wizard/WizardConstants.h"
 #include "wizard/WizardData.h"
 
@@ -72,15 +69,7 @@ int CWizardData::writePageDataScript() {
   text += quotedLine(QStringLiteral("resourceBannerImage"), productResourceValue(0));
   text += quotedLine(QStringLiteral("resourceBandImage"), productResourceValue(1));
 
-  QFile file(mWorkingFolder + WizardConstants::PageDataScript);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return 1;
-  file.write("\xFF\xFE", 2);
-  QTextStream stream(&file);
-  stream.setCodec("UTF-16LE");
-  stream << text;
-  stream.flush();
-  file.close();
-  return 0;
+  return writeUtf16File(mWorkingFolder + WizardConstants::PageDataScript, text);
 }
 
 }  // namespace vesk::enrolwise

@@ -151,6 +151,9 @@ class CWizardData {
   void removeWorkingFiles();
   void openPage(const QString& pageName, CPortalWnd* window, bool viaPlaceholder);
   QString writeScriptLines() const;
+  /// Replaces the file with 0xFF 0xFE and `text` in UTF-16 little-endian, the
+  /// form of every text file the wizard generates: 0 written, 1 not opened.
+  static int writeUtf16File(const QString& path, const QString& text);
 
   CInternalData* internalData = nullptr;
   QString productLine;
