@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <thread>
+#include <vector>
 
 #include "helpers.h"
 
@@ -309,11 +310,38 @@ TEST_F(Facade, AFinalReleaseLogsNothingByDefault) {
 }
 
 TEST_F(Facade, OtherThreadsCallingDuringStartsAndCleanUpsAreSafe) {
+  // Each call on another thread either finds the managers whole or answers as
+  // before initialisation; none may use a manager while it is destroyed.
   std::atomic<bool> done{false};
-  std::thread other([&] {
+  std::atomic<int> logged{0};
+  std::vector<std::thread> others;
+  others.emplace_back([&] {
     while (!done) {
       CUTFacade::RegisterCallbackFunction(nullptr);
       CUTFacade::GetUserID();
+    }
+  });
+  others.emplace_back([&] {
+    Product product;
+    CUTUserInfo* user = CUTUserInfo::Create();
+    user->SetSignInName(Text(u"erin", -1));
+    while (!done) {
+      CUTFacade::InitProductInfo(product.info, user);
+      UTStatus logging = CUTFacade::LogUsageData();
+      EXPECT_TRUE(logging == UT_USAGE_LOGGED || logging == UT_ERR_NOT_INITIALIZED ||
+                  logging == UT_ERR_PRODUCT_INFO_NOT_SET)
+          << logging;
+      if (logging == UT_USAGE_LOGGED) ++logged;
+      EXPECT_EQ(CUTFacade::SetUserID(user), UT_USER_STORED);
+    }
+    user->Dispose();
+  });
+  others.emplace_back([&] {
+    while (!done) {
+      UTStatus crash = CUTFacade::OnCrash();
+      EXPECT_TRUE(crash == UT_CRASH_LOGGED || crash == UT_ERR_NOT_INITIALIZED ||
+                  crash == UT_ERR_PRODUCT_INFO_NOT_SET)
+          << crash;
     }
   });
   for (int i = 0; i < 20; ++i) {
@@ -321,10 +349,14 @@ TEST_F(Facade, OtherThreadsCallingDuringStartsAndCleanUpsAreSafe) {
     Product product;
     CUTFacade::InitProductInfo(product.info, nullptr);
     EXPECT_EQ(CUTFacade::LogUsageData(), UT_USAGE_LOGGED);
+    if (i == 0) {  // the callers have reached whole managers at least once
+      EXPECT_TRUE(
+          vesk::testbench::waitUntil([&] { return logged.load() > 0; }, std::chrono::milliseconds(10000)));
+    }
     EXPECT_EQ(CUTFacade::CleanUp(), UT_CLEANED_UP);
   }
   done = true;
-  other.join();
+  for (std::thread& other : others) other.join();
 }
 
 TEST_F(Facade, ACheckKeepsTheNewestTranscriptsAndOnlyTranscripts) {

@@ -53,6 +53,21 @@ void DestroyManagers() {
   });
 }
 
+// Stores the sign-in name of `user` through `config` and logs it.
+void StoreSignInName(CUTConfigManager& config, const CUTUserInfo& user) {
+  WideString name = SignInText(user.GetSignInName());
+  config.SetTarnwickLogin(name, true);
+  std::string oem = ToUtf8(name);
+  UTLog(UT_LOG_DEVDBG, "Tarnwick Login value : %s", oem.c_str());
+}
+
+// The configuration manager for an entry point holding `pass`: null when the
+// library is not initialised or is being started or cleaned up.
+CUTConfigManager* InitializedConfig(const CUTManagerPass& pass) {
+  if (!pass || !IsComponentInitialized()) return nullptr;
+  return CUTSingleton<CUTConfigManager>::PeekInstance();
+}
+
 // Unload (dlclose or process exit): stops what the host left running. The
 // threads are joined here, so none runs on after the code is unmapped.
 struct LibraryLifetime {
@@ -64,10 +79,14 @@ struct LibraryLifetime {
     ClientVersion();
     ProcessUserInfo();
     WarmUpTimerStatics();
+    WarmUpLifecycleStatics();
     InstallOpenSSLLocking();
   }
   ~LibraryLifetime() {
     try {
+      // Waits for the entry point calls still running on other threads and
+      // refuses later ones.
+      CUTLifecycleSection section(true);
       if (IsComponentStarted() && IsComponentInitialized()) {
         // An upload or a dialog in progress stops at its next check.
         SetComponentShuttingDown(true);
@@ -94,6 +113,8 @@ CUTUserInfo* CUTUserInfo::Create() { return new (std::nothrow) CUTUserInfoImp; }
 
 UTStatus CUTFacade::InitUTComponent() {
   try {
+    CUTLifecycleSection section;
+    if (!section.Entered()) return UT_ERR_FOLDER_ACCESS;
     if (IsComponentInitialized()) return UT_INITIALIZED;
     SetComponentStarted(true);
     SetComponentShuttingDown(false);
@@ -117,7 +138,7 @@ UTStatus CUTFacade::InitUTComponent() {
     WideString login = config->GetTarnwickLogin(false);
     TarnwickUserInfo stored;
     stored.SetSignInName(veskSTRING{login.c_str(), login.empty() ? 0 : static_cast<int32_t>(login.size())});
-    SetUserID(&stored);
+    StoreSignInName(*config, stored);
 
     std::string version = ToUtf8(config->GetClientVersion());
     UTLog(UT_LOG_DEVDBG, "client version : %s", version.c_str());
@@ -129,8 +150,8 @@ UTStatus CUTFacade::InitUTComponent() {
 
 bool CUTFacade::InitProductInfo(const CUTProductInfo* product, const CUTUserInfo* user) {
   try {
-    if (!IsComponentInitialized()) return false;
-    CUTConfigManager* config = CUTSingleton<CUTConfigManager>::GetInstance();
+    CUTManagerPass pass;
+    CUTConfigManager* config = InitializedConfig(pass);
     return config && config->InitProductInfo(product, user);
   } catch (...) {
     return false;
@@ -139,9 +160,10 @@ bool CUTFacade::InitProductInfo(const CUTProductInfo* product, const CUTUserInfo
 
 UTStatus CUTFacade::LogUsageData() {
   try {
-    if (!IsComponentInitialized()) return UT_ERR_NOT_INITIALIZED;
-    CUTConfigManager* config = CUTSingleton<CUTConfigManager>::GetInstance();
-    if (!config || !config->IsProductInfoSet()) return UT_ERR_PRODUCT_INFO_NOT_SET;
+    CUTManagerPass pass;
+    CUTConfigManager* config = InitializedConfig(pass);
+    if (!config) return UT_ERR_NOT_INITIALIZED;
+    if (!config->IsProductInfoSet()) return UT_ERR_PRODUCT_INFO_NOT_SET;
     config->SetStartTime(NowSeconds());
     return SerializeTranscript() ? UT_USAGE_LOGGED : UT_ERR_USAGE_NOT_LOGGED;
   } catch (...) {
@@ -151,9 +173,10 @@ UTStatus CUTFacade::LogUsageData() {
 
 UTStatus CUTFacade::OnCrash() {
   try {
-    if (!IsComponentInitialized()) return UT_ERR_NOT_INITIALIZED;
-    CUTConfigManager* config = CUTSingleton<CUTConfigManager>::GetInstance();
-    if (!config || !config->IsProductInfoSet()) return UT_ERR_PRODUCT_INFO_NOT_SET;
+    CUTManagerPass pass;
+    CUTConfigManager* config = InitializedConfig(pass);
+    if (!config) return UT_ERR_NOT_INITIALIZED;
+    if (!config->IsProductInfoSet()) return UT_ERR_PRODUCT_INFO_NOT_SET;
     config->SetCrashFlag(1);
     config->SetEndTime(NowSeconds());
     return SerializeTranscript() ? UT_CRASH_LOGGED : UT_ERR_CRASH_NOT_LOGGED;
@@ -165,7 +188,10 @@ UTStatus CUTFacade::OnCrash() {
 void CUTFacade::RegisterCallbackFunction(UTHostCallback callback) {
   try {
     CUTTranscriptManager::SetCallback(callback);
-    CUTSingleton<CUTTranscriptManager>::GetInstance();  // built on demand, as the first use
+    // Built on demand, as the first use; while the library starts or cleans
+    // up, the manager is that section's to build or destroy.
+    CUTManagerPass pass;
+    if (pass) CUTSingleton<CUTTranscriptManager>::GetInstance();
   } catch (...) {
   }
 }
@@ -173,17 +199,16 @@ void CUTFacade::RegisterCallbackFunction(UTHostCallback callback) {
 UTStatus CUTFacade::SetUserID(const CUTUserInfo* user) {
   if (!user) return UT_ERR_NO_USER;
   try {
-    WideString name = SignInText(user->GetSignInName());
-    CUTConfigManager* config =
-        IsComponentInitialized() ? CUTSingleton<CUTConfigManager>::GetInstance() : nullptr;
+    CUTManagerPass pass;
+    CUTConfigManager* config = InitializedConfig(pass);
+    // Without the process's manager, a manager of its own for this one save;
+    // a save writes only its own change, so the two never undo each other.
     std::unique_ptr<CUTConfigManager> standalone;
     if (!config) {
       standalone.reset(CUTConfigManager::CreateStandalone());
       config = standalone.get();
     }
-    config->SetTarnwickLogin(name, true);
-    std::string oem = ToUtf8(name);
-    UTLog(UT_LOG_DEVDBG, "Tarnwick Login value : %s", oem.c_str());
+    StoreSignInName(*config, *user);
   } catch (...) {
   }
   return UT_USER_STORED;
@@ -206,7 +231,10 @@ const veskSTRING& CUTFacade::GetUserID() {
 
 UTStatus CUTFacade::CleanUp() {
   try {
-    if (!IsComponentInitialized()) return UT_ERR_NOT_INITIALIZED;
+    // Waits for the entry point calls running on other threads; later ones
+    // are refused until the managers are gone.
+    CUTLifecycleSection section;
+    if (!section.Entered() || !IsComponentInitialized()) return UT_ERR_NOT_INITIALIZED;
     if (CUTConfigManager* config = CUTSingleton<CUTConfigManager>::PeekInstance())
       config->SetEndTime(NowSeconds());
     SetComponentShuttingDown(true);

@@ -16,6 +16,46 @@ void SetComponentStarted(bool value);
 void SetComponentInitialized(bool value);
 void SetComponentShuttingDown(bool value);
 
+/// An entry point's hold on the managers for the length of one call. While
+/// InitUTComponent, CleanUp or the unload builds or destroys them (inside a
+/// CUTLifecycleSection) no pass is given, and the call answers as it does for
+/// a library that is not initialised. A section begins only once every pass
+/// given before it has been returned, so no manager is destroyed under a call.
+/// Taking a pass never waits.
+class CUTManagerPass {
+ public:
+  CUTManagerPass();
+  ~CUTManagerPass();
+  CUTManagerPass(const CUTManagerPass&) = delete;
+  CUTManagerPass& operator=(const CUTManagerPass&) = delete;
+
+  explicit operator bool() const { return held_; }
+
+ private:
+  bool held_;
+};
+
+/// Builds or destroys the managers alone: waits for another section and for
+/// the passes held, and refuses passes until it ends. The unload's section
+/// (`final`) never ends: no pass is given after it, and a section asked for
+/// once it has begun is not entered.
+class CUTLifecycleSection {
+ public:
+  explicit CUTLifecycleSection(bool final = false);
+  ~CUTLifecycleSection();
+  CUTLifecycleSection(const CUTLifecycleSection&) = delete;
+  CUTLifecycleSection& operator=(const CUTLifecycleSection&) = delete;
+
+  bool Entered() const { return entered_; }
+
+ private:
+  bool final_;
+  bool entered_ = false;
+};
+
+/// Builds what the sections use, so that it outlives the unload's section.
+void WarmUpLifecycleStatics();
+
 /// OpenSSL 3 does its own locking: these exist so that load and unload keep
 /// their shape; they install and remove nothing.
 void InstallOpenSSLLocking();

@@ -154,6 +154,8 @@ class METERLY_EXPORT CUTFacade {
 
   /// Stamps the end time, writes the transcript a last time and stops the
   /// background work: 500 or -1000. Returns within a bounded time even while
-  /// an upload runs or another process holds the sending lock.
+  /// an upload runs or another process holds the sending lock. Calls running
+  /// on other threads are finished first; calls made meanwhile answer as
+  /// before InitUTComponent() (SetUserID() still stores the name).
   static UTStatus CleanUp();
 };
