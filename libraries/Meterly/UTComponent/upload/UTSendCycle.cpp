@@ -3,7 +3,9 @@
 
 #include <platform/file_facts.h>
 
+#include <filesystem>
 #include <optional>
+#include <system_error>
 
 #include "config/UTConfigManager.h"
 #include "core/UTSingleton.h"
@@ -19,6 +21,8 @@ namespace meterly {
 
 namespace {
 
+namespace fs = std::filesystem;
+
 /// A file as it was when it went into the archive: deleted after acceptance
 /// only while it is still the same file.
 struct ArchivedFile {
@@ -30,10 +34,32 @@ std::optional<vesk::platform::FileFacts> factsOf(const WideString& path) {
   return vesk::platform::fileFacts(ToUtf8(path).c_str());
 }
 
-bool unchangedSince(const ArchivedFile& file) {
-  std::optional<vesk::platform::FileFacts> now = factsOf(file.path);
-  return now && now->regular && now->size == file.facts.size && now->modified == file.facts.modified &&
-         now->modifiedNs == file.facts.modifiedNs;
+bool sameFacts(const std::optional<vesk::platform::FileFacts>& now, const vesk::platform::FileFacts& then) {
+  return now && now->regular && now->size == then.size && now->modified == then.modified &&
+         now->modifiedNs == then.modifiedNs;
+}
+
+/// Deletes an archived file only while it is still the file that was sent.
+/// It is first moved aside under a name that gathering skips, so a rewrite
+/// landing from then on (transcripts are replaced by rename) makes a new file
+/// that stays. A rewrite that landed before the move shows in the facts: the
+/// file goes back, unless a newer one has taken its place since.
+void removeIfUnchanged(const ArchivedFile& file) {
+  const fs::path path = ToPath(file.path);
+  const fs::path aside = path.parent_path() / ("." + path.filename().string() + ".tmp-sent");
+  std::error_code error;
+  fs::rename(path, aside, error);
+  if (error) return;
+  if (sameFacts(factsOf(FromPath(aside)), file.facts)) {
+    const std::string text = ToUtf8(file.path);
+    UTLog(UT_LOG_DEVDBG, "Remove transcript file %s", text.c_str());
+    fs::remove(aside, error);
+    return;
+  }
+  // A hard link puts it back without replacing a newer file.
+  fs::create_hard_link(aside, path, error);
+  if (error && !fs::exists(path, error)) fs::rename(aside, path, error);
+  fs::remove(aside, error);
 }
 
 /// Takes, in listing order, the files that fit under the limit; true while
@@ -158,13 +184,8 @@ int CUTTranscriptManager::sendFile() {
 
   if (complete && REQ_STATUS_CODE.load() == kStatusAccepted) {
     UTLog(UT_LOG_INFO, "Send Payload Success!");
-    for (const ArchivedFile& file : archived) {
-      // A file rewritten since it was zipped holds what the server has not seen.
-      if (!unchangedSince(file)) continue;
-      const std::string path = ToUtf8(file.path);
-      UTLog(UT_LOG_DEVDBG, "Remove transcript file %s", path.c_str());
-      RemoveFile(file.path);
-    }
+    // A file rewritten since it was zipped holds what the server has not seen.
+    for (const ArchivedFile& file : archived) removeIfUnchanged(file);
     StopRetryTimer();
   } else {
     if (!logCopy.empty()) RemoveFile(logCopy);
