@@ -1,6 +1,6 @@
 #pragma once
-// First-in, first-out byte queue of fixed-size blocks: the request body while it
-// is prepared and the reply bytes after a transfer.
+// First-in, first-out byte queue of fixed-size blocks: the reply bytes of one
+// transfer, as libcurl hands them over.
 
 #include <cstddef>
 #include <memory>

@@ -48,7 +48,7 @@ void WriteFormField(std::string& stream, std::string_view name, std::string_view
 /// Appends one integer field part to `stream` and notes it for the log.
 void WriteFormField(std::string& stream, std::string_view name, std::int64_t value, LogNotes& notes);
 
-/// Appends fields 1 to 20 in their fixed order.
+/// Appends the twenty identifying fields in their fixed order.
 void WriteIdentifyingFields(std::string& stream, const UploadFields& fields, LogNotes& notes);
 
 enum class UploadBodyResult {
