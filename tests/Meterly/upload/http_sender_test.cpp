@@ -115,6 +115,15 @@ TEST_F(HttpSender, PostsTheBodyOverTrustedTlsAndReadsTheReply) {
 }
 
 // Each way a server can fail gives its result; none counts as accepted.
+// Whole seconds, rounded toward zero; only 0 means no limit, so a limit set
+// below a second never lets a silent server hold the upload for good.
+TEST(HttpSenderTimeLimit, MillisecondsBecomeWholeSecondsAndOnlyZeroIsNoLimit) {
+  const std::pair<long, long> cases[] = {{0, 0},    {-5, 0},   {1, 1},     {999, 1},
+                                         {1000, 1}, {1999, 1}, {30000, 30}};
+  for (const auto& [milliseconds, seconds] : cases)
+    EXPECT_EQ(TransferTimeLimitSeconds(milliseconds), seconds) << milliseconds;
+}
+
 TEST_F(HttpSender, FailingServersGiveTheirResults) {
   struct Case {
     std::string what;

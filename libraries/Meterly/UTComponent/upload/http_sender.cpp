@@ -98,6 +98,11 @@ struct CurlCredentials {
 
 }  // namespace
 
+long TransferTimeLimitSeconds(long milliseconds) {
+  if (milliseconds <= 0) return 0;
+  return std::max(milliseconds / 1000, 1L);
+}
+
 void ForgetProxyCredentials() {
   std::lock_guard<std::mutex> guard(keptCredentials().lock);
   keptCredentials().value = {};
@@ -177,7 +182,7 @@ int CUTHttpSender::Send(const std::filesystem::path& archive, std::u16string& se
       curl_easy_setopt(easy, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
     }
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy, CURLOPT_TIMEOUT, services_.TimeoutMilliseconds() / 1000);
+    curl_easy_setopt(easy, CURLOPT_TIMEOUT, TransferTimeLimitSeconds(services_.TimeoutMilliseconds()));
 
     // The proxy is ours to decide: none means none, whatever the environment says.
     std::optional<std::string> proxy = services_.DiscoverProxy();

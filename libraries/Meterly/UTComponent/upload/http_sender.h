@@ -83,6 +83,11 @@ class CUTHttpSender {
   SenderServices& services_;
 };
 
+/// The transfer's time limit in whole seconds for CommunicationTimeOut in
+/// milliseconds, rounded toward zero; 0 is no limit. A limit below one second
+/// is one second: a short limit never turns into none.
+long TransferTimeLimitSeconds(long milliseconds);
+
 /// Forgets the proxy credentials the user entered in this process.
 void ForgetProxyCredentials();
 
