@@ -266,6 +266,10 @@ TEST(SendDecisions, TimeToSendByReasonAndWait) {
       {UT_REASON_CHECK, false, 86399, -1, 86400000, true},
       {UT_REASON_CHECK, false, 86400 + 99, 100, 86400999, false},
       {UT_REASON_CHECK, false, 86500, 100, 86400999, true},
+      // Times from a damaged file: no overflow, a send in the future is not due.
+      {UT_REASON_CHECK, false, 1700000000, INT64_MAX, 86400000, false},
+      {UT_REASON_CHECK, false, 1700000000, 0, INT64_MAX, false},
+      {UT_REASON_CHECK, false, INT64_MAX, INT64_MIN, 86400000, true},
   };
   for (const auto& c : cases)
     EXPECT_EQ(IsTimeToSend(c.reason, c.sending, c.now, c.last, c.waitMs), c.send)

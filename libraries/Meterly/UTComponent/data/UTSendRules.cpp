@@ -17,7 +17,12 @@ bool IsTimeToSend(int reason, bool sending, std::int64_t now, std::int64_t lastS
   if (reason == UT_REASON_INITIAL || reason == UT_REASON_RETRY || reason == UT_REASON_SERVER_RESTART)
     return true;
   if (sending) return false;
-  return now >= lastSend + waitMilliseconds / 1000;
+  // now >= lastSend + wait, without overflow: a damaged file may hold any
+  // 64-bit time, and lastSend <= now makes the unsigned difference exact.
+  if (lastSend > now) return false;
+  std::int64_t wait = waitMilliseconds / 1000;
+  return wait <= 0 || static_cast<std::uint64_t>(now) - static_cast<std::uint64_t>(lastSend) >=
+                          static_cast<std::uint64_t>(wait);
 }
 
 std::vector<std::size_t> TranscriptsToDelete(const std::vector<std::int64_t>& lastWriteTimes, int maxCount) {
