@@ -86,6 +86,33 @@ TEST(SignInWindow, APageWithoutTextKeepsTheWindowsSize) {
   EXPECT_FALSE(window.loadingFrame()->isVisible());
 }
 
+// A problem page after a good one hides the web view; while the flow starts
+// again the window shows the loading frame at work, not an empty face.
+TEST(SignInWindow, AProblemPageBringsBackTheLoadingFrameUntilTheNextGoodPage) {
+  VeskQ7Dialog window;
+  window.show();
+  QSignalSpy replays(&window, &VeskQ7Dialog::processReplay);
+  const QUrl base("https://accounts.vesk.test/OAuth/Authorize");
+  const auto load = [&](const char* html) {
+    QSignalSpy loaded(window.webView(), &QWebView::loadFinished);
+    window.webView()->setHtml(html, base);
+    return loaded.count() > 0 || loaded.wait(10000);
+  };
+  ASSERT_TRUE(load("<p>Sign in to your account</p>"));
+  ASSERT_FALSE(window.loadingFrame()->isVisible());
+
+  ASSERT_TRUE(load("<p>xoauth_problem=token_rejected</p>"));
+  EXPECT_EQ(replays.count(), 1);
+  EXPECT_FALSE(window.webView()->isVisible());
+  EXPECT_TRUE(window.loadingFrame()->isVisible());
+  EXPECT_TRUE(window.animation()->isRunning());
+
+  ASSERT_TRUE(load("<p>Sign in to your account</p>"));
+  EXPECT_TRUE(window.webView()->isVisible());
+  EXPECT_FALSE(window.loadingFrame()->isVisible());
+  EXPECT_FALSE(window.animation()->isRunning());
+}
+
 // The window keeps its loading size, so a connecting text wider than the
 // window must wrap rather than run off both edges.
 TEST(SignInWindow, ALongConnectingTextWrapsInsideTheLoadingFrame) {

@@ -146,15 +146,7 @@ void VeskQ7Dialog::startBringToFront() {
   bringToFrontTimer_->start(100);
 }
 
-void VeskQ7Dialog::showAgain() {
-  setAttribute(Qt::WA_TranslucentBackground, false);
-  // A problem page hid the web view: until the next page the user sees the
-  // loading frame at work rather than an empty window.
-  if (webView_->isHidden()) {
-    mpLoadingFrame_->show();
-    animation_->start();
-  }
-}
+void VeskQ7Dialog::showAgain() { setAttribute(Qt::WA_TranslucentBackground, false); }
 
 void VeskQ7Dialog::handleSslErrors(QNetworkReply*, const QList<QSslError>&) {
   // The errors stay in force: the request fails like any other failed request.
@@ -176,6 +168,10 @@ void VeskQ7Dialog::loadFinished(bool ok) {
     qDebug() << "VeskQ7Dialog::loadFinished: the page reports a problem";
     webView_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     webView_->hide();
+    // Until the next page the user sees the loading frame at work rather than
+    // an empty window.
+    mpLoadingFrame_->show();
+    animation_->start();
     emit processReplay(text);
     return;
   }

@@ -38,8 +38,7 @@ class VeskQ7Dialog : public QDialog {
   void startBringToFront();
   bool bringsToFront() const { return bringToFrontTimer_ != nullptr; }
 
-  /// Undoes what the Allow page did to the window, before a restart shows it
-  /// again; the loading frame stands in for a web view that a problem page hid.
+  /// Undoes what the Allow page did to the window, before a restart shows it again.
   void showAgain();
 
   QWebView* webView() const { return webView_; }
