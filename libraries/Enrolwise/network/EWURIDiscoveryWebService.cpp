@@ -158,7 +158,7 @@ bool CEWURIDiscoveryWebService::isEntryExpired(const QDateTime& next, int days) 
 }
 
 QDateTime CEWURIDiscoveryWebService::nextCheckTime(int days) {
-  return QDateTime::currentDateTime().addDays(days);
+  return QDateTime::fromSecsSinceEpoch(nextCheckSeconds(days, QDateTime::currentDateTime()));
 }
 
 bool CEWURIDiscoveryWebService::isCacheExpired() const {
@@ -188,7 +188,7 @@ bool CEWURIDiscoveryWebService::parseResponse() {
     }
     settings.setValue(keyOf(kCheckDaysStem), QString::number(reply.minimumDays));
     settings.setValue(keyOf(kNextCheckStem),
-                      QString::number(nextCheckSeconds(reply.minimumDays, QDateTime::currentDateTime())));
+                      QString::number(nextCheckTime(reply.minimumDays).toSecsSinceEpoch()));
     settings.endGroup();
     settings.sync();
     // A reply that could not be stored would be asked for again next time.

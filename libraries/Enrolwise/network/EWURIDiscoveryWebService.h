@@ -81,6 +81,7 @@ class CEWURIDiscoveryWebService : public CEWWebServiceQuery {
   void loadCachedURLs();
   bool isCacheExpired() const;
   static bool isEntryExpired(const QDateTime& next, int days);
+  /// Now plus `days` of 86400 seconds, within the range of 32-bit seconds since 1970.
   static QDateTime nextCheckTime(int days);
   /// True when the reply named every required service and was stored.
   bool parseResponse() override;
@@ -101,8 +102,7 @@ class CEWURIDiscoveryWebService : public CEWWebServiceQuery {
 /// afterwards, else 1. Blocks (UI thread) while it waits for the start-up
 /// proxy reading and for the directory. Without `customFolder` (the export
 /// that refreshes service URIs) the cache is the one in the default settings
-/// folder; a discovery made for a wizard instance passes the instance's
-/// custom URL folder, which counts only when it exists.
+/// folder; a `customFolder` counts only when it exists.
 int refreshServiceURIs(const QString& customFolder = QString());
 
 }  // namespace vesk::enrolwise
