@@ -11,7 +11,8 @@ namespace meterly {
 /// One owned copy of a boundary text, by the boundary's rule: null text gives
 /// null; a length above 0 copies that many characters; -1 copies up to the
 /// first NUL; any other length gives null text. The stored length is the given
-/// one. Copying from the object's own record is safe.
+/// one. Copying from the object's own record is safe. Never throws: a copy
+/// that cannot be allocated leaves null text.
 class OwnedVeskString {
  public:
   OwnedVeskString() = default;
