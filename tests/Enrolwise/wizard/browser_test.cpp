@@ -177,6 +177,16 @@ TEST(Wizard, CommandPagesEndTheWizardInAnyLetterCase) {
   }
 }
 
+TEST(Wizard, WithoutAStartHandlerThePageShowsAndCommandPagesWork) {
+  // The page leaves for a command page by itself once it has loaded.
+  const QString resources = writePages(
+      tempRoot("pages"),
+      {{"Start.html",
+        page("Start", "<script>setTimeout(function() { location.href = 'EWFailure.html'; }, 0);</script>")}});
+  EXPECT_EQ(runWizard(resources, QStringLiteral("Start.html"), nullptr, WizardDescription{}), WizardFailed);
+  EXPECT_EQ(leftWorkingFolders(), QStringList());
+}
+
 TEST(Wizard, MissingStartPageShowsOneMessageAndFails) {
   const QString resources = writePages(tempRoot("pages"), {});
   int boxes = 0;

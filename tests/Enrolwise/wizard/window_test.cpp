@@ -1,5 +1,6 @@
 // The window's own rules: the cancel question, the close button and its
-// table, Escape, and the translated caption.
+// table, Escape, the translated caption, and which navigations reach the
+// handler and the connect timer.
 #include <gtest/gtest.h>
 
 #include "qt_print.h"
@@ -16,6 +17,7 @@
 
 #include "testbench/environment.h"
 #include "wizard/WebBrowser.h"
+#include "wizard/WizardData.h"
 #include "wizard_fixture.h"
 
 using namespace vesk::enrolwise;
@@ -176,4 +178,43 @@ TEST(WizardWindow, TheCancelQuestionSpeaksTheRunsLanguage) {
     EXPECT_EQ(question, row.question) << row.locale;
     EXPECT_EQ(yes, row.yes) << row.locale;
   }
+}
+
+TEST(WizardWindow, BrowserPagesAndHistoryStepsPassTheHandlerByAndRemoteLoadsAreTimed) {
+  const WizardDescription description;
+  CPortalWnd window(description);
+  window.wizardData()->setNoInternetCheck(true);
+  QStringList told;
+  // The handler refuses every page it is told of.
+  window.installHandler(new ScriptedHandler({}, [&told](ScriptedHandler&, const QString& url, bool& cancel) {
+    told << url;
+    cancel = true;
+  }));
+  struct Row {
+    const char* url;
+    bool told, cancelled, timed;
+  } rows[] = {
+      {"HTTPS://www.vesk.test/Remote.html", true, true, true},  // refused, and still timed
+      {"res://ieframe.dll/navcancl.htm", false, false, false},  // stops the timer, reaches nobody
+      {"javascript:history.go(-1)", false, false, false},
+      {"file:///pages/Webdepot/Next.html", true, true, false},
+  };
+  for (const Row& row : rows) {
+    told.clear();
+    bool cancel = false;
+    window.OnBeforeNavigate2(QLatin1String(row.url), cancel);
+    EXPECT_EQ(!told.isEmpty(), row.told) << row.url;
+    EXPECT_EQ(cancel, row.cancelled) << row.url;
+    EXPECT_EQ(window.isConnectTimerActive(), row.timed) << row.url;
+  }
+
+  const QString unknown = QStringLiteral("http://www.vesk.test/other/page.htm");
+  EXPECT_EQ(window.FindHTMLPage(unknown), unknown);
+  EXPECT_EQ(window.FindHTMLPage(QStringLiteral("file:///x/Webdepot/ewquit.html?p=1")),
+            QStringLiteral("EWQuit.html"));
+
+  // Without a parent process no bring-to-front timer is ever made.
+  window.startBringToFrontTimer();
+  window.setBringToFrontActive(true);
+  EXPECT_TRUE(window.findChildren<QTimer*>().isEmpty());
 }
