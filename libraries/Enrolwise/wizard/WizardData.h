@@ -17,6 +17,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTime>
+#include <QUrl>
 
 class QSettings;
 
@@ -99,6 +100,8 @@ class CWizardData {
   /// The URL of a local page file with the query "?p=" + `parameter`, built so
   /// that any folder name (blanks, "#", "?", "%", letters outside ASCII) survives.
   static QString localPageUrl(const QString& file, const QString& parameter);
+  /// The file URL of a page file; a relative path is taken from the current folder.
+  static QUrl fileUrl(const QString& file);
 
   // Machine description.
   void getOSDescription();

@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QUrl>
 
@@ -24,9 +25,15 @@ QString CWizardData::localPageUrl(const QString& file, const QString& parameter)
   // Built from the path, not by joining texts: "#", "?", "%" and blanks in a
   // folder stay part of the path. The parameter is already percent-encoded;
   // characters above U+00FF, which it keeps, travel as UTF-8 escapes.
-  QUrl url = QUrl::fromLocalFile(QDir::fromNativeSeparators(file));
+  QUrl url = fileUrl(file);
   url.setQuery(QStringLiteral("p=") + parameter, QUrl::TolerantMode);
   return url.toString(QUrl::FullyEncoded);
+}
+
+QUrl CWizardData::fileUrl(const QString& file) {
+  // A file URL names an absolute path: a resource folder given relative to the
+  // current folder is resolved against it, as the file tests before it are.
+  return QUrl::fromLocalFile(QFileInfo(QDir::fromNativeSeparators(file)).absoluteFilePath());
 }
 
 void CWizardData::openWizardPage(const QString& pageName, CPortalWnd* window) {
@@ -44,7 +51,7 @@ void CWizardData::openPage(const QString& pageName, CPortalWnd* window, bool via
   QString file;
   if (viaPlaceholder && exitPage) {
     file = resourceFilePath(QString(WizardConstants::PagesFolder) + WizardConstants::PlaceHolderPage);
-    QUrl placeholder = QUrl::fromLocalFile(file);
+    QUrl placeholder = fileUrl(file);
     placeholder.setQuery(QStringLiteral("page=") + pageName);
     url = placeholder.toString(QUrl::FullyEncoded);
   } else if (isGeneratedPage(pageName)) {

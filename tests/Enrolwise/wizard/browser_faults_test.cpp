@@ -87,6 +87,31 @@ TEST(WizardFolders, PagesFindTheirScriptWhateverTheFoldersAreCalled) {
   qputenv("TMPDIR", oldTemp);
 }
 
+TEST(WizardFolders, ARelativeResourceFolderIsFoundFromTheCurrentFolder) {
+  const QString root = tempRoot(QStringLiteral("relative"));
+  writePages(root, {{"First.html", page("First", "")}, {"EWOffline.html", page("Offline", "")}});
+  const QString oldCurrent = QDir::currentPath();
+  ASSERT_TRUE(QDir::setCurrent(root));
+  QString version;
+  auto* first = new ScriptedHandler([&](ScriptedHandler& h, const QString&) {
+    version = h.mpContentController->getInnerHtml(QStringLiteral("ver"), 0);
+    CPortalWnd* window = h.mpCPortalWnd;
+    later([window] { window->done(1); });
+  });
+  // A page that did not load leads to the offline page, which ends the run.
+  WizardDescription description;
+  description.pages.push_back({QStringLiteral("EWOffline.html"), [] {
+                                 return new ScriptedHandler([](ScriptedHandler& h, const QString&) {
+                                   CPortalWnd* window = h.mpCPortalWnd;
+                                   later([window] { window->done(3); });
+                                 });
+                               }});
+  const int result = runWizard(QStringLiteral("en-US"), QStringLiteral("First.html"), first, description);
+  QDir::setCurrent(oldCurrent);
+  EXPECT_EQ(result, WizardFinished);
+  EXPECT_EQ(version, QStringLiteral("ew08"));
+}
+
 TEST(WizardFakeFile, OnlyTheApplicationsInformationPageIsOpened) {
   const QString resources = writePages(
       tempRoot(QStringLiteral("pages")),
