@@ -86,6 +86,32 @@ TEST(SignInWindow, APageWithoutTextKeepsTheWindowsSize) {
   EXPECT_FALSE(window.loadingFrame()->isVisible());
 }
 
+// The window takes the size of each page with text: a page made for a width
+// keeps it, and text that flows to any width gets the loading frame's width
+// rather than one word to a line.
+TEST(SignInWindow, TheWindowFitsEachPageWithoutStandingTextOneWordToALine) {
+  const struct {
+    const char* html;
+    int minimumWidth;
+    int maximumWidth;
+  } cases[] = {
+      {"<div style='width:420px'>Sign in to your account</div>", 420, 460},
+      {"<p>Bitte melden Sie sich mit Ihrem Benutzerkonto an, um fortzufahren.</p>", 270, 270},
+  };
+  for (const auto& c : cases) {
+    VeskQ7Dialog window;
+    window.show();
+    QSignalSpy loaded(window.webView(), &QWebView::loadFinished);
+    window.webView()->setHtml(c.html, QUrl("https://accounts.vesk.test/OAuth/Authorize"));
+    ASSERT_TRUE(loaded.count() > 0 || loaded.wait(10000));
+    EXPECT_GE(window.width(), c.minimumWidth) << c.html;
+    EXPECT_LE(window.width(), c.maximumWidth) << c.html;
+    const QSize contents = window.webView()->page()->mainFrame()->contentsSize();
+    EXPECT_LE(contents.width(), window.width()) << c.html;
+    EXPECT_LE(contents.height(), window.height()) << c.html;
+  }
+}
+
 // A problem page after a good one hides the web view; while the flow starts
 // again the window shows the loading frame at work, not an empty face.
 TEST(SignInWindow, AProblemPageBringsBackTheLoadingFrameUntilTheNextGoodPage) {

@@ -25,6 +25,13 @@
 #include "VeskNetworkAccessManager.h"
 #include "page_rules.h"
 
+namespace {
+
+/// The window's size while it shows the loading frame.
+const QSize kLoadingSize(270, 280);
+
+}  // namespace
+
 VeskQ7Dialog::VeskQ7Dialog() : QDialog(nullptr) {
   buildForm();
   vesk::qtls::configureDefaultSsl();
@@ -49,7 +56,7 @@ VeskQ7Dialog::VeskQ7Dialog() : QDialog(nullptr) {
   // A title bar with only a close button, where the window manager follows the hints.
   setWindowFlags(windowFlags() | Qt::CustomizeWindowHint | Qt::WindowCloseButtonHint);
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-  setFixedSize(270, 280);
+  setFixedSize(kLoadingSize);
 
   animation_ = new LoadingPage(mpLoadingFrame_);
   mpLoadingFrameGridLayout_->removeWidget(mpProgressMeterPlaceHolder_);
@@ -186,8 +193,16 @@ void VeskQ7Dialog::loadFinished(bool ok) {
     frame->setScrollBarPolicy(Qt::Horizontal, Qt::ScrollBarAlwaysOff);
   }
   if (!text.isEmpty()) {
+    // Laid out as narrow as it goes, a page shows the width it was made for.
     page_->setPreferredContentsSize(QSize(1, 1));
-    setFixedSize(frame->contentsSize());
+    QSize size = frame->contentsSize();
+    // Text that flows to any width would stand one word to a line: such a
+    // page gets the loading frame's width.
+    if (size.width() < kLoadingSize.width()) {
+      page_->setPreferredContentsSize(QSize(kLoadingSize.width(), 1));
+      size = frame->contentsSize();
+    }
+    setFixedSize(size);
   }
   webView_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
 
