@@ -115,10 +115,10 @@ struct Entry {
   std::uint32_t created = 0;
 };
 
-std::vector<unsigned char> localHeader(const Entry& e) {
-  std::vector<unsigned char> out = {0x50, 0x4B, 0x03, 0x04};
+/// The fields both headers share, from the version needed to the name's length.
+void putEntryFields(std::vector<unsigned char>& out, const Entry& e, std::uint16_t flags) {
   put16(out, kVersionNeeded);
-  put16(out, e.localFlags);
+  put16(out, flags);
   put16(out, e.method);
   put16(out, e.stamp.time);
   put16(out, e.stamp.date);
@@ -126,12 +126,22 @@ std::vector<unsigned char> localHeader(const Entry& e) {
   put32(out, e.compressedSize);
   put32(out, e.uncompressedSize);
   put16(out, static_cast<std::uint32_t>(e.name.size()));
-  put16(out, kLocalExtraLength);
-  out.insert(out.end(), e.name.begin(), e.name.end());
+}
+
+/// The extended-timestamp field's head: tag, data length, flag byte (all three times).
+void putTimestampHead(std::vector<unsigned char>& out, std::uint32_t dataLength) {
   out.push_back('U');
   out.push_back('T');
-  put16(out, 13);
+  put16(out, dataLength);
   out.push_back(7);
+}
+
+std::vector<unsigned char> localHeader(const Entry& e) {
+  std::vector<unsigned char> out = {0x50, 0x4B, 0x03, 0x04};
+  putEntryFields(out, e, e.localFlags);
+  put16(out, kLocalExtraLength);
+  out.insert(out.end(), e.name.begin(), e.name.end());
+  putTimestampHead(out, 13);
   put32(out, e.modified);
   put32(out, e.accessed);
   put32(out, e.created);
@@ -141,15 +151,7 @@ std::vector<unsigned char> localHeader(const Entry& e) {
 std::vector<unsigned char> centralHeader(const Entry& e) {
   std::vector<unsigned char> out = {0x50, 0x4B, 0x01, 0x02};
   put16(out, kVersionMadeBy);
-  put16(out, kVersionNeeded);
-  put16(out, e.flags);
-  put16(out, e.method);
-  put16(out, e.stamp.time);
-  put16(out, e.stamp.date);
-  put32(out, e.crc);
-  put32(out, e.compressedSize);
-  put32(out, e.uncompressedSize);
-  put16(out, static_cast<std::uint32_t>(e.name.size()));
+  putEntryFields(out, e, e.flags);
   put16(out, kCentralExtraLength);
   put16(out, 0);  // comment
   put16(out, 0);  // disk
@@ -157,10 +159,7 @@ std::vector<unsigned char> centralHeader(const Entry& e) {
   put32(out, e.externalAttributes);
   put32(out, e.localHeaderOffset);
   out.insert(out.end(), e.name.begin(), e.name.end());
-  out.push_back('U');
-  out.push_back('T');
-  put16(out, 5);
-  out.push_back(7);
+  putTimestampHead(out, 5);
   put32(out, e.modified);
   return out;
 }
