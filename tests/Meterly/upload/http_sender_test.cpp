@@ -33,13 +33,17 @@ class TestServices : public SenderServices {
   std::atomic<bool> shuttingDown{false};
   std::atomic<int> asked{0};
   std::atomic<int> transfers{0};
+  std::atomic<int> discoveries{0};
   std::vector<std::string> sendingFlags;
   std::mutex logLock;
   std::vector<std::string> logLines;
 
   bool ShuttingDown() override { return shuttingDown; }
   long TimeoutMilliseconds() override { return timeout; }
-  std::optional<std::string> DiscoverProxy() override { return proxy; }
+  std::optional<std::string> DiscoverProxy() override {
+    ++discoveries;
+    return proxy;
+  }
   std::optional<vesk::platform::ProxyCredentials> AskProxyCredentials(const std::string&) override {
     ++asked;
     return answer;
@@ -199,6 +203,14 @@ TEST_F(HttpSender, ShutdownEndsATransferToASilentServer) {
   EXPECT_EQ(send(server->url("/upload", "usage.vesk.test"), services), kSendFailed);
   stopper.join();
   EXPECT_TRUE(services.logged("Payload transmission stopped"));
+
+  // Once shutdown has begun, not even the proxy is looked for.
+  TestServices late;
+  late.shuttingDown = true;
+  EXPECT_EQ(send(server->url("/upload", "usage.vesk.test"), late), kSendFailed);
+  EXPECT_EQ(late.discoveries, 0);
+  EXPECT_TRUE(late.logged("Payload transmission stopped"));
+  EXPECT_EQ(late.sendingFlags.back(), "off");
 }
 
 // Through a real proxy: asked once, kept for a later upload, never repeated after Cancel.

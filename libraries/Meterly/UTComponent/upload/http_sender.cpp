@@ -184,6 +184,8 @@ int CUTHttpSender::Send(const std::filesystem::path& archive, std::u16string& se
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_TIMEOUT, TransferTimeLimitSeconds(services_.TimeoutMilliseconds()));
 
+    // Finding the proxy may take seconds (a proxy script): not once shutdown has begun.
+    if (services_.ShuttingDown()) throw SendFailure{"Payload transmission stopped"};
     // The proxy is ours to decide: none means none, whatever the environment says.
     std::optional<std::string> proxy = services_.DiscoverProxy();
     bool viaProxy = proxy.has_value();
