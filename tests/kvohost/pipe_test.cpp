@@ -225,6 +225,7 @@ class RawClient {
     while (socket_.bytesToWrite() > 0 && socket_.waitForBytesWritten(5000)) {
     }
   }
+  QLocalSocket& socket() { return socket_; }
   /// True once the server has closed the connection.
   bool closedByServer() {
     if (socket_.state() != QLocalSocket::ConnectedState) return true;
@@ -398,6 +399,39 @@ TEST_F(Pipe, InProcessSendersWorkFromAnyThreadAndTheHostServesWhileOneWaits) {
   EXPECT_TRUE(otherFirst);
   EXPECT_TRUE(relayed.ok);
   EXPECT_EQ(relayed.attributes.value("answer").toString(), "late");
+}
+
+TEST_F(Pipe, ARequestReadTogetherWithAWaitingOneIsServedMeanwhile) {
+  // Both frames in one write: the server reads them in one go, and the
+  // second is queued behind a handler that waits in-process.
+  std::atomic<bool> echoFirst{false};
+  std::atomic<bool> done{false};
+  std::thread client([&] {
+    RawClient raw(server->socketPath());
+    if (!raw.connected()) return void(done = true);
+    raw.send(frameBytes(QStringLiteral("t.Relay"), {}, 1) +
+             frameBytes(QStringLiteral("t.Echo"), {{QStringLiteral("n"), 7}}, 2));
+    QLocalSocket& socket = raw.socket();
+    QByteArray buffer;
+    kvopipe::wire::Frame frame;
+    std::size_t used = 0;
+    while (kvopipe::wire::decodeFrame(buffer.constData(), static_cast<std::size_t>(buffer.size()), frame,
+                                      used) != kvopipe::wire::Decoded::Complete &&
+           socket.waitForReadyRead(10000))
+      buffer.append(socket.readAll());
+    echoFirst = used > 0 && frame.id == 2;
+    done = true;
+  });
+  QTimer answerer;  // the relay's target is answered only once the echo has come back
+  QObject::connect(&answerer, &QTimer::timeout, [&] {
+    if (done && facility.laterRequest && !facility.laterRequest->isAnswered()) answerLater(facility, "late");
+  });
+  answerer.start(2);
+  EXPECT_TRUE(spinUntil([&] { return done.load(); }, 15000));
+  if (facility.laterRequest && !facility.laterRequest->isAnswered()) answerLater(facility, "late");
+  client.join();
+  EXPECT_TRUE(echoFirst) << "the echo waited for the relay";
+  spinUntil([] { return false; }, 50);  // the relay's own answer goes out before the next test
 }
 
 }  // namespace

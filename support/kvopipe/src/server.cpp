@@ -263,19 +263,20 @@ bool KVOPipeServerPrivate::enqueue(ServerSession* session, KVOPipePacket* reques
   for (const Pending& pending : queue_) queued += pending.session.get() == session ? 1 : 0;
   if (queued >= kMaxQueuedPerClient) return false;
   queue_.push_back({KVORef<KVOPipeSession>::share(session), KVORef<KVOPipePacket>::share(request)});
-  // A handler waiting in a nested event loop (a sign-in, a relay, a modal
-  // window) keeps the host's poll timer from firing: serve from here instead.
-  if (dispatchDepth_ > 0 && !pollScheduled_) {
-    pollScheduled_ = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-          pollScheduled_ = false;
-          poll();
-        },
-        Qt::QueuedConnection);
-  }
+  if (dispatchDepth_ > 0) schedulePoll();
   return true;
+}
+
+void KVOPipeServerPrivate::schedulePoll() {
+  if (pollScheduled_) return;
+  pollScheduled_ = true;
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        pollScheduled_ = false;
+        poll();
+      },
+      Qt::QueuedConnection);
 }
 
 void KVOPipeServerPrivate::forget(ServerSession* session) {
@@ -287,6 +288,9 @@ void KVOPipeServerPrivate::poll() {
   while (!queue_.empty() && !terminated && !gSignalTermination.load()) {
     Pending next = std::move(queue_.front());
     queue_.pop_front();
+    // Should this handler wait in a nested event loop, the requests behind it
+    // are served from there.
+    if (!queue_.empty()) schedulePoll();
     dispatch(next.session.get(), next.request.get());
   }
 }

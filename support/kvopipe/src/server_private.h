@@ -98,6 +98,10 @@ class KVOPipeServerPrivate : public QObject {
 
  private:
   void acceptClients();
+  /// Polls once more from the event loop. A handler waiting in a nested
+  /// event loop (a sign-in, a relay, a modal window) keeps the host's poll
+  /// timer from firing; the requests queued meanwhile are served this way.
+  void schedulePoll();
   struct Pending {
     KVORef<KVOPipeSession> session;
     KVORef<KVOPipePacket> request;
