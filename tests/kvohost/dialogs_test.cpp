@@ -62,6 +62,7 @@ TEST_F(Dialogs, ErrorAndChoiceDialogsAnswerTheButtonPressed) {
     QStringList attributes;
     const char* press;  // a child to click, or keys after "key:"
     const char* selected;
+    const char* code = "vesk.ErrorDialog";
   } cases[] = {
       {"close button",
        {"selector=ErrorDialogBase", "title=Disk full", "detail=The disk is full.", "caption=Vesk"},
@@ -89,9 +90,14 @@ TEST_F(Dialogs, ErrorAndChoiceDialogsAnswerTheButtonPressed) {
        {"selector=ChoiceDialogBase", "button1_title=One", "button2_title=Two", "button2_result=selectionYes"},
        "key:Tab space",
        "3"},
+      {"the handler's second name",
+       {"selector=ChoiceDialogBase", "button1_title=Yes", "button1_result=selectionYes", "button2_title=No"},
+       "button1",
+       "3",
+       "vesk.ChoiceDialog"},
   };
   for (const auto& c : cases) {
-    Request request(QStringLiteral("vesk.ErrorDialog"), c.attributes);
+    Request request(QString::fromLatin1(c.code), c.attributes);
     QWidget* window = waitForWindow(QStringLiteral("vesk_ErrorDialog"));
     ASSERT_NE(window, nullptr) << c.what;
     const QString action = QString::fromLatin1(c.press);
@@ -204,6 +210,51 @@ TEST_F(Dialogs, MessageBoxAnswersTheButtonAndItsIndex) {
   ASSERT_EQ(closed.finish(), 0);
   EXPECT_EQ(closed.reply().value("selected_button"), "2");
   EXPECT_FALSE(closed.reply().contains("button_index"));
+
+  // The plain variant for tests of the pipe leaves the focus where the form has it.
+  const struct {
+    const char* code;
+    const char* index;
+  } focus[] = {{"kvo.MessageBox", "1"}, {"kvo.TestInternal", "0"}};
+  for (const auto& c : focus) {
+    Request request(QString::fromLatin1(c.code),
+                    {"title=Which button has the focus?", "button_1=Second", "focus_button_index=1"});
+    window = waitForWindow(QStringLiteral("kvo_MessageBox"));
+    ASSERT_NE(window, nullptr) << c.code;
+    EXPECT_TRUE(shown(window, "button1_widget")) << c.code;
+    press(window, "Return");
+    ASSERT_EQ(request.finish(), 0) << c.code;
+    EXPECT_EQ(request.reply().value("button_index"), c.index) << c.code;
+  }
+}
+
+TEST_F(Dialogs, IntrospectionListsTheMethodsAndTheMessageBoxSelector) {
+  const struct {
+    const char* code;
+    const char* method;
+    QStringList methods;
+    const char* selectors;  // null: no "selectors"
+  } cases[] = {
+      {"kvo.index", "MessageBox", {"MessageBox", "TestInternal", "SorrelSignOnDialog"}, "MessageBox"},
+      {"kvo.index", "TestInternal", {"MessageBox"}, nullptr},
+      {"vesk.index",
+       "ErrorDialog",
+       {"ErrorDialog", "ChoiceDialog", "PrivacyPolicyDialog", "PleaseWaitDialog", "OptionalMessageDialog",
+        "TestInternal"},
+       nullptr},
+  };
+  for (const auto& c : cases) {
+    Request request(QString::fromLatin1(c.code), {QStringLiteral("method=") + c.method});
+    ASSERT_EQ(request.finish(), 0) << c.code;
+    const QStringList methods = request.reply().value("methods").split(',');
+    for (const QString& method : c.methods)
+      EXPECT_TRUE(methods.contains(method)) << c.code << " " << method.toStdString();
+    EXPECT_FALSE(methods.contains("button1_clicked")) << c.code;
+    if (c.selectors)
+      EXPECT_EQ(request.reply().value("selectors"), c.selectors) << c.code << " " << c.method;
+    else
+      EXPECT_FALSE(request.reply().contains("selectors")) << c.code << " " << c.method;
+  }
 }
 
 TEST_F(Dialogs, OptionalMessageRemembersDoNotShowPerContext) {
@@ -421,6 +472,40 @@ TEST_F(Dialogs, ClientCallsWorkFromTheGuiThreadAndFromAnother) {
       if (widget->objectName() == "vesk_ErrorDialog" && widget->isVisible()) widget->close();
   });
   EXPECT_EQ(kvoErrorDialog("From the GUI thread", "Caption", "Detail", 0, "ErrorDialogBase", ""), 2);
+
+  // The license, error code, message and days reach the dictionary's texts.
+  struct Seen {
+    QString title, close, choice;
+  };
+  const auto answerWith = [](const char* child, Seen* seen) {
+    QTimer::singleShot(0, [child, seen] {
+      QWidget* open = waitForWindow(QStringLiteral("vesk_ErrorDialog"), 30000);
+      if (open) {
+        seen->title = open->findChild<QLabel*>("formTitle")->text();
+        seen->close = open->findChild<QAbstractButton*>("close")->text();
+        seen->choice = open->findChild<QAbstractButton*>("button1")->text();
+        click(open, QString::fromLatin1(child));
+      }
+      for (QWidget* widget : QApplication::topLevelWidgets())
+        if (widget->objectName() == "vesk_ErrorDialog" && widget->isVisible()) widget->close();
+    });
+  };
+  auto texts = KVORef<KVODictionary>::adopt(new KVODictionary);
+  texts->set(QStringLiteral("title"),
+             QStringLiteral("%{license_name}: %{message} (%{error_code}, %{num_days})"));
+  texts->set(QStringLiteral("button1_title"), QStringLiteral("Renew %{license_name}"));
+  texts->set(QStringLiteral("button1_result"), QStringLiteral("selectionYes"));
+  Seen error;
+  answerWith("close", &error);
+  EXPECT_EQ(veskErrorDialog("ErrorDialogBase", "Quillmark", 3, "E42", "expires soon", "de_DE", texts.get()),
+            2);
+  EXPECT_EQ(error.title, "Quillmark: expires soon (E42, 3)");
+  EXPECT_EQ(error.close, QString::fromUtf8("Schließen"));
+  Seen choice;
+  answerWith("button1", &choice);
+  EXPECT_EQ(veskChoiceDialog("ChoiceDialogBase", "Quillmark", "E7", "has expired", "", texts.get()), 3);
+  EXPECT_EQ(choice.title, "Quillmark: has expired (E7, )");
+  EXPECT_EQ(choice.choice, "Renew Quillmark");
 
   auto extra = KVORef<KVODictionary>::adopt(new KVODictionary);
   extra->set(QStringLiteral("enable_do_not_show"), QStringLiteral("True"));

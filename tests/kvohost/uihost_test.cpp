@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
+#include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 namespace tb = vesk::testbench;
@@ -92,6 +95,57 @@ TEST_F(UiHost, RelayWaitsForItsTargetWhileOthersAreServed) {
   Reply itself = request({"vesk.TestInternal", "target=vesk.TestInternal"});
   EXPECT_EQ(itself.exitCode, 1);
   EXPECT_EQ(itself.attributes["RSCD"], "5");
+}
+
+/// An X property of the root window as window ids, in the order listed.
+std::vector<unsigned long> rootWindows(const std::string& property) {
+  const tb::ProgramResult listed = tb::runProgram({"xprop", "-root", property}, tb::Milliseconds(5000));
+  std::vector<unsigned long> ids;
+  const std::size_t hash = listed.out.find('#');
+  if (hash == std::string::npos) return ids;
+  std::stringstream text(listed.out.substr(hash + 1));
+  for (std::string id; std::getline(text, id, ',');) ids.push_back(std::stoul(id, nullptr, 16));
+  return ids;
+}
+
+TEST_F(UiHost, ARelayedFormComesInFrontOfTheClientThatSentTheRelay) {
+  // The relay reaches the message box through an in-process session; the
+  // form still acts for the client whose request was relayed.
+  tb::ChildProcess::Options options;
+  options.pipeStdout = true;
+  tb::ChildProcess client({KVOHOST_WINDOW_CLIENT, "uihost-test", "vesk.TestInternal", "target=kvo.MessageBox",
+                           "title=Relayed in front of my client", "caption=Relayed"},
+                          options);
+  const std::string ready = client.readLine(tb::Milliseconds(30000)).value_or("ended");
+  ASSERT_EQ(ready.rfind("ready ", 0), 0u) << ready;
+  const std::string clientWindow = ready.substr(6);
+  const auto active = [] {
+    const std::vector<unsigned long> ids = rootWindows("_NET_ACTIVE_WINDOW");
+    return ids.empty() ? 0ul : ids.front();
+  };
+  tb::runProgram({"xdotool", "windowactivate", "--sync", clientWindow}, tb::Milliseconds(5000));
+  ASSERT_TRUE(
+      tb::waitUntil([&] { return std::to_string(active()) == clientWindow; }, tb::Milliseconds(5000)));
+  tb::runProgram({"xdotool", "mousemove", "--window", clientWindow, "100", "100", "click", "1"});
+
+  const tb::ProgramResult found = tb::runProgram(
+      {"xdotool", "search", "--sync", "--onlyvisible", "--name", "^Relayed$"}, tb::Milliseconds(15000));
+  ASSERT_EQ(found.exitCode, 0) << "no relayed form";
+  const unsigned long form = std::stoul(found.out.substr(0, found.out.find('\n')));
+  EXPECT_TRUE(tb::waitUntil([&] { return active() == form; }, tb::Milliseconds(5000)))
+      << "the client's window kept the focus";
+  // The user goes back to the client: the form stays above it.
+  tb::runProgram({"xdotool", "mousemove", "--window", clientWindow, "10", "10", "click", "1"});
+  tb::waitUntil([&] { return std::to_string(active()) == clientWindow; }, tb::Milliseconds(5000));
+  const std::vector<unsigned long> order = rootWindows("_NET_CLIENT_LIST_STACKING");  // bottom first
+  const auto position = [&](unsigned long id) {
+    return std::find(order.begin(), order.end(), id) - order.begin();
+  };
+  EXPECT_GT(position(form), position(std::stoul(clientWindow))) << "the form went behind its client";
+
+  pressIn("Relayed", "Return");
+  ASSERT_TRUE(tb::waitUntil([&] { return !client.running(); }, tb::Milliseconds(15000)));
+  EXPECT_EQ(client.readLine(tb::Milliseconds(5000)).value_or("none"), "selected_button=1");
 }
 
 TEST_F(UiHost, OutlivesItsLastDialogAndEndsCleanlyOnSigterm) {
