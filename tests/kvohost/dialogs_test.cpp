@@ -182,7 +182,7 @@ TEST_F(Dialogs, MessageBoxAnswersTheButtonAndItsIndex) {
   ASSERT_NE(window, nullptr);
   EXPECT_EQ(window->windowTitle(), "Quillmark Console");
   EXPECT_TRUE(shown(window, "button0"));
-  for (const char* hidden : {"button1_widget", "button2_widget", "button3_widget"})
+  for (const char* hidden : {"icon", "button1_widget", "button2_widget", "button3_widget"})
     EXPECT_FALSE(shown(window, hidden));
   screenshot(window, "message-box");
   press(window, "Return");
@@ -195,6 +195,7 @@ TEST_F(Dialogs, MessageBoxAnswersTheButtonAndItsIndex) {
                  "button_2_result=selectionNo", "focus_button_index=2", "icon=4"});
   window = waitForWindow(QStringLiteral("kvo_MessageBox"));
   ASSERT_NE(window, nullptr);
+  EXPECT_TRUE(shown(window, "icon"));
   EXPECT_FALSE(shown(window, "button1_widget"));
   EXPECT_TRUE(shown(window, "button2_widget"));
   EXPECT_TRUE(window->findChild<QWidget*>("button2")->hasFocus());

@@ -3,12 +3,11 @@
 #include <kvohost/kvohost.h>
 
 #include "decisions.h"
+#include "form_icon.h"
 #include "select_tables.h"
 
 #include <kvobase/dictionary.h>
 #include <kvoui/dialog.h>
-
-#include <QPixmap>
 
 KVOQtFacility::KVOQtFacility(KVOQtApplication* application) : application_(application) {
   for (const char* const* const* table = kvohost::kKvoSelectTables; *table; ++table)
@@ -37,8 +36,7 @@ KVOSTATUS KVOQtFacility::openMessageBox(KVOPipeSession* session, KVOPipePacket* 
     return KVOSTATUS_FAILED;
   }
   KVODictionaryList* values = element->context()->dictionaryList();
-  element->setChildProperty(QStringLiteral("icon"), "pixmap",
-                            QPixmap(iconNameFromString(QStringLiteral("icon"), values)));
+  kvohost::showIcon(element, QStringLiteral("icon"), iconNameFromString(QStringLiteral("icon"), values));
   const long focus = withParentAndFocus ? request->attributeAsLong(QStringLiteral("focus_button_index")) : 0;
   for (int i = 1; i <= 3; ++i) {
     const QString text = values->interpolateString(QStringLiteral("%{button_%1}").arg(i));

@@ -3,6 +3,7 @@
 #include <kvohost/kvohost.h>
 
 #include "decisions.h"
+#include "form_icon.h"
 
 #include <kvobase/dictionary.h>
 #include <kvoui/dialog.h>
@@ -46,7 +47,7 @@ KVOSTATUS KVOVeskQtFacility::ErrorDialog(KVOPipeSession* session, KVOPipePacket*
   const QString icon = iconNameFromString(QStringLiteral("icon"), values);
   KVOBase::logDebug(QStringLiteral("ICON NAME:") + values->search(QStringLiteral("icon")).asString() + " " +
                     icon);
-  element->setChildProperty(QStringLiteral("icon"), "pixmap", QPixmap(icon));
+  kvohost::showIcon(element, QStringLiteral("icon"), icon);
   element->setChildProperty(QStringLiteral("toggle"), "offImage",
                             QPixmap(QStringLiteral(":/images/showdetails.png")));
   element->setChildProperty(QStringLiteral("toggle"), "onImage",

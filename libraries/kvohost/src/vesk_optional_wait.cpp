@@ -3,6 +3,7 @@
 #include <kvohost/kvohost.h>
 
 #include "decisions.h"
+#include "form_icon.h"
 
 #include <kvobase/dictionary.h>
 #include <kvoui/dialog.h>
@@ -78,7 +79,7 @@ KVOSTATUS KVOVeskQtFacility::OptionalMessageDialog(KVOPipeSession* session, KVOP
 
   const QString icon = iconNameFromString(QStringLiteral("icon"), list.get());
   KVOBase::logDebug(QStringLiteral("ICON NAME:") + icon);
-  element->setChildProperty(QStringLiteral("icon"), "pixmap", QPixmap(icon));
+  kvohost::showIcon(element, QStringLiteral("icon"), icon);
   element->showChildIf(QStringLiteral("description"), QStringLiteral("enable_description"), list.get());
   element->showChildIf(QStringLiteral("do_not_show"), QStringLiteral("enable_do_not_show"), list.get());
   if (auto* box = qobject_cast<QCheckBox*>(element->child(QStringLiteral("do_not_show"))))

@@ -3,6 +3,7 @@
 #include <kvohost/kvohost.h>
 
 #include "decisions.h"
+#include "form_icon.h"
 #include "locale_translator.h"
 
 #include <kvobase/dictionary.h>
@@ -131,8 +132,7 @@ void KVOVeskQtFacility::internetInaccessible(const QString& link) {
   // Nothing answers this dialog; closing it must not answer the consent request either.
   element->setClosing(true);
   dialog->setWindowTitle(QStringLiteral("%{icr_caption}"));
-  element->setChildProperty(QStringLiteral("icon"), "pixmap",
-                            QPixmap(iconNameFromString(QStringLiteral("icr_icon"), list)));
+  kvohost::showIcon(element, QStringLiteral("icon"), iconNameFromString(QStringLiteral("icr_icon"), list));
   if (auto* text = qobject_cast<QLabel*>(element->child(QStringLiteral("conditionalText"))))
     text->setText(list->interpolateString(QStringLiteral("%{icr_detail}"), translator)
                       .arg(QStringLiteral("%{icr_policy_type_export_compliance}"),
