@@ -149,6 +149,26 @@ TEST_F(Dialogs, ErrorDialogShowsWhatItsSwitchesSay) {
   EXPECT_EQ(bare.reply().value("selected_button"), "2");
 }
 
+TEST_F(Dialogs, ALongChoiceTitleWrapsInsteadOfBeingCut) {
+  KVOCommandLinkButton button;
+  button.setTitle(QStringLiteral("I already have a new license and would like to enter its key right now"));
+  button.resize(300, button.heightForWidth(300));
+  const QImage image = button.grab().toImage();
+  int firstInk = -1, lastInk = -1;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 10; x < image.width() - 10; ++x)
+      if (qGray(image.pixel(x, y)) < 100) {
+        if (firstInk < 0) firstInk = y;
+        lastInk = y;
+        break;
+      }
+  QFont bold = button.font();
+  bold.setBold(true);
+  ASSERT_GE(firstInk, 0) << "no title drawn";
+  EXPECT_GT(lastInk - firstInk, QFontMetrics(bold).height()) << "the title stays on one line";
+  EXPECT_LT(lastInk, image.height() - 4) << "the title runs out of the button";
+}
+
 TEST_F(Dialogs, GermanFormsWithLongTexts) {
   Request error(
       QStringLiteral("vesk.ErrorDialog"),

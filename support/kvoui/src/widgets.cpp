@@ -2,6 +2,8 @@
 
 #include <QDesktopServices>
 #include <QKeyEvent>
+#include <QStyleOptionButton>
+#include <QStylePainter>
 #include <QUrl>
 
 KVOCommandLinkButton::KVOCommandLinkButton(QWidget* parent) : QCommandLinkButton(parent) {
@@ -10,23 +12,87 @@ KVOCommandLinkButton::KVOCommandLinkButton(QWidget* parent) : QCommandLinkButton
   setSizePolicy(policy);
 }
 
-QSize KVOCommandLinkButton::sizeHint() const {
-  QSize hint = QCommandLinkButton::sizeHint();
-  hint.setWidth(qMin(hint.width(), 420));
-  hint.setHeight(heightForWidth(hint.width()));
-  return hint;
-}
+namespace {
+// Margins of a command link, as the style draws its panel.
+constexpr int kLinkLeft = 7;
+constexpr int kLinkTop = 10;
+constexpr int kLinkRight = 6;
+constexpr int kLinkBottom = 10;
+constexpr int kLinkIconGap = 6;
+constexpr int kLinkLineGap = 2;
+constexpr int kLinkWidestHint = 420;
+constexpr int kLinkNarrowestText = 120;
+}  // namespace
 
-int KVOCommandLinkButton::heightForWidth(int width) const {
-  // Long titles wrap too, not only the description.
-  const int textWidth = qMax(60, width - iconSize().width() - 36);
+QFont KVOCommandLinkButton::titleFont() const {
   QFont bold = font();
   bold.setBold(true);
   bold.setPointSizeF(bold.pointSizeF() * 1.1);
+  return bold;
+}
+
+KVOCommandLinkButton::Layout KVOCommandLinkButton::layoutFor(int width) const {
+  const int iconWidth = icon().isNull() ? 0 : iconSize().width() + kLinkIconGap;
+  const int iconHeight = icon().isNull() ? 0 : iconSize().height();
+  const int left = kLinkLeft + iconWidth;
+  const int textWidth = qMax(kLinkNarrowestText, width - left - kLinkRight);
+  const QRect unbounded(0, 0, textWidth, 100000);
   const int titleHeight =
-      QFontMetrics(bold).boundingRect(QRect(0, 0, textWidth, 10000), Qt::TextWordWrap, text()).height();
-  return qMax(QCommandLinkButton::heightForWidth(width),
-              titleHeight + QCommandLinkButton::heightForWidth(width) - QFontMetrics(bold).height());
+      QFontMetrics(titleFont()).boundingRect(unbounded, Qt::TextWordWrap, text()).height();
+  const int descriptionHeight =
+      description().isEmpty()
+          ? 0
+          : QFontMetrics(font()).boundingRect(unbounded, Qt::TextWordWrap, description()).height();
+  const int textHeight = titleHeight + (descriptionHeight > 0 ? kLinkLineGap + descriptionHeight : 0);
+  // A headline alone stands level with the middle of the icon.
+  const int titleTop = kLinkTop + (descriptionHeight == 0 ? qMax(0, (iconHeight - titleHeight) / 2) : 0);
+  Layout layout;
+  layout.title = QRect(left, titleTop, textWidth, titleHeight);
+  layout.description = QRect(left, titleTop + titleHeight + kLinkLineGap, textWidth, descriptionHeight);
+  layout.height = kLinkTop + qMax(textHeight, iconHeight) + kLinkBottom;
+  return layout;
+}
+
+QSize KVOCommandLinkButton::sizeHint() const {
+  const int width = qMin(QCommandLinkButton::sizeHint().width(), kLinkWidestHint);
+  return {width, heightForWidth(width)};
+}
+
+QSize KVOCommandLinkButton::minimumSizeHint() const {
+  // The height that one line of headline needs; the layout asks heightForWidth for more.
+  const int iconWidth = icon().isNull() ? 0 : iconSize().width() + kLinkIconGap;
+  const int iconHeight = icon().isNull() ? 0 : iconSize().height();
+  return {kLinkLeft + iconWidth + kLinkNarrowestText + kLinkRight,
+          kLinkTop + qMax(QFontMetrics(titleFont()).height(), iconHeight) + kLinkBottom};
+}
+
+int KVOCommandLinkButton::heightForWidth(int width) const { return layoutFor(width).height; }
+
+void KVOCommandLinkButton::paintEvent(QPaintEvent*) {
+  QStylePainter painter(this);
+  QStyleOptionButton option;
+  initStyleOption(&option);
+  option.features |= QStyleOptionButton::CommandLinkButton;
+  option.text.clear();
+  option.icon = QIcon();  // drawn below, beside the texts
+  painter.drawControl(QStyle::CE_PushButton, option);
+
+  const QPoint shift = isDown()
+                           ? QPoint(style()->pixelMetric(QStyle::PM_ButtonShiftHorizontal, &option, this),
+                                    style()->pixelMetric(QStyle::PM_ButtonShiftVertical, &option, this))
+                           : QPoint();
+  if (!icon().isNull())
+    painter.drawPixmap(QPoint(kLinkLeft, kLinkTop) + shift,
+                       icon().pixmap(iconSize(), isEnabled() ? QIcon::Normal : QIcon::Disabled));
+  const Layout layout = layoutFor(width());
+  int flags = Qt::TextWordWrap | Qt::TextShowMnemonic;
+  if (!style()->styleHint(QStyle::SH_UnderlineShortcut, &option, this)) flags |= Qt::TextHideMnemonic;
+  painter.setFont(titleFont());
+  painter.drawItemText(layout.title.translated(shift), flags, palette(), isEnabled(), text(),
+                       QPalette::ButtonText);
+  painter.setFont(font());
+  painter.drawItemText(layout.description.translated(shift), Qt::TextWordWrap, palette(), isEnabled(),
+                       description(), QPalette::ButtonText);
 }
 
 KVOToggleButton::KVOToggleButton(QWidget* parent) : QPushButton(parent) {

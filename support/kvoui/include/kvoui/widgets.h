@@ -8,7 +8,8 @@
 #include <QPixmap>
 #include <QPushButton>
 
-/// A command link whose headline is the property `title`.
+/// A command link whose headline is the property `title`. Headline and
+/// description both wrap, so that long texts are shown whole.
 class KVOUI_EXPORT KVOCommandLinkButton : public QCommandLinkButton {
   Q_OBJECT
   Q_PROPERTY(QString title READ title WRITE setTitle)
@@ -17,7 +18,21 @@ class KVOUI_EXPORT KVOCommandLinkButton : public QCommandLinkButton {
   QString title() const { return text(); }
   void setTitle(const QString& title) { setText(title); }
   QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
   int heightForWidth(int width) const override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  struct Layout {
+    QRect title;
+    QRect description;
+    int height = 0;
+  };
+  /// Where headline and description go in a button `width` wide.
+  Layout layoutFor(int width) const;
+  QFont titleFont() const;
 };
 
 /// A button that switches between an on and an off state, each with its own
