@@ -46,7 +46,9 @@ void veskQ7servicesControlller::applyProxy() {
   if (!config.lookup()) return;
   bool number = false;
   const uint port = config.port.toUInt(&number, 10);
-  proxy_ = QNetworkProxy(QNetworkProxy::HttpProxy, config.host, number && port <= 65535 ? quint16(port) : 0);
+  // A proxy that asks for credentials gets those of the configuration.
+  proxy_ = QNetworkProxy(QNetworkProxy::HttpProxy, config.host, number && port <= 65535 ? quint16(port) : 0,
+                         config.user, config.password);
   QNetworkProxy::setApplicationProxy(proxy_);
   qDebug() << "veskQ7servicesControlller::applyProxy: the system proxy serves the sign-in";
 }

@@ -152,6 +152,30 @@ TEST_P(WholeSignIn, ReturnsTheGuidAfterTheUserAllowsAccess) {
 INSTANTIATE_TEST_SUITE_P(Routes, WholeSignIn, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "ThroughProxy" : "Direct"; });
 
+// The credentials inside the user's proxy variable answer a proxy that asks,
+// for the OAuth calls and the window's pages alike, and never reach the log.
+TEST_F(SignInTest, AProxyThatAsksGetsTheCredentialsOfTheProxyVariable) {
+  vesk::testbench::AuthProxy proxy("signer", "Pr0xy-Secret");
+  const std::string address = "http://signer:Pr0xy-Secret@127.0.0.1:" + std::to_string(proxy.port());
+  setenv("https_proxy", address.c_str(), 1);
+  setenv("http_proxy", address.c_str(), 1);
+  AccountService service({false, {}, false});
+  q7test::configureFor(service);
+  WindowDriver driver(WindowDriver::Act::Allow);
+  veskQ7Services signIn;
+  EXPECT_TRUE(signIn.startAutentification());
+  unsetenv("https_proxy");
+  unsetenv("http_proxy");
+  EXPECT_EQ(signIn.GetErrorCode(), veskQ7ServicesNoError);
+  EXPECT_EQ(signIn.GetOrduGuidString().toStdString(), AccountService::kGuid);
+  EXPECT_EQ(driver.allowClicks, 1);
+  EXPECT_NE(proxy.log().find("CONNECT accounts.vesk.test:" + std::to_string(service.port())),
+            std::string::npos)
+      << proxy.log();
+  EXPECT_TRUE(q7test::debugLines().filter("Pr0xy-Secret").isEmpty());
+  expectNoSecretInDebugOutput(service);
+}
+
 // ---------------------------------------------------------------------------
 
 TEST_F(SignInTest, LoadingFrameAnimatesUntilTheRequestTokenTimesOut) {

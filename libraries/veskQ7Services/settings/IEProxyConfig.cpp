@@ -9,5 +9,7 @@ bool IEProxyConfig::lookup() {
   if (!split) return false;
   host = split->host;
   port = split->port;
+  user = QString::fromStdString(config.credentials.user);
+  password = QString::fromStdString(config.credentials.password);
   return true;
 }

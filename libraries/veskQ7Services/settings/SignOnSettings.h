@@ -68,6 +68,10 @@ class IEProxyConfig {
   bool lookup();
   QString host;
   QString port;
+  /// The credentials the configuration names for the proxy (inside a proxy
+  /// variable's address), empty when none. Never written to a log.
+  QString user;
+  QString password;
 };
 
 /// Splits a proxy server text "host:port" (or "[v6]:port") into host and port;
