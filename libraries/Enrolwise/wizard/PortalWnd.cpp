@@ -182,8 +182,6 @@ void CPortalWnd::installHandler(CPageHandler* handler) {
   if (handler) handler->mpCPortalWnd = this;
 }
 
-void CPortalWnd::replaceHandler(CPageHandler* handler) { installHandler(handler); }
-
 void CPortalWnd::retire(CPageHandler* handler) {
   // A handler may be replaced while one of its own calls is still running
   // (it navigated, or a nested event loop delivered the next page event): it

@@ -86,7 +86,7 @@ void CWizardData::switchToRedirectPage(CPageHandler* handler) {
   handler->redirectPage = nullptr;
   successor->mpCPortalWnd = handler->mpCPortalWnd;
   if (handler->mpCPortalWnd)
-    handler->mpCPortalWnd->replaceHandler(successor);
+    handler->mpCPortalWnd->installHandler(successor);
   else
     delete successor;
 }

@@ -50,7 +50,8 @@ class ENROLWISE_EXPORT CPortalWnd : public QDialog {
   int runEventLoop();
   void setParentPID(int pid) { mParentPID = pid; }
   int parentPID() const { return mParentPID; }
-  /// Installs `handler` (owned) as the current one, replacing any other.
+  /// Installs `handler` (owned) as the current one. The one it replaces is
+  /// deleted once no handler call is running any more.
   void installHandler(CPageHandler* handler);
   CPageHandler* currentHandler() const { return currentPage; }
   CWizardData* wizardData() const { return mpWizardData; }
@@ -58,9 +59,6 @@ class ENROLWISE_EXPORT CPortalWnd : public QDialog {
   const WizardDescription& description() const { return mDescription; }
   /// The first known page name in the URL (any letter case), else the URL.
   QString FindHTMLPage(const QString& url) const;
-  /// Called by the hand-over: makes `handler` current and retires the old one,
-  /// which is deleted once no handler call is running any more.
-  void replaceHandler(CPageHandler* handler);
 
  public slots:
   void OnClose(int result);
