@@ -9,6 +9,7 @@
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QTimer>
 #include <QUrl>
 
 #include "wizard/InternalData.h"
@@ -129,10 +130,18 @@ void CPortalWnd::openReactionPage(const QString& pageName) {
     done(3);
     return;
   }
+  // The navigation starts from the event loop, and the reaction page's handler
+  // takes over only behind it: the handler of the page on display is told of
+  // the reaction page, as of any navigation, and the new one hears of nothing
+  // before its own page has loaded (it has no controller until then).
   mpWizardData->openWizardPage(pageName, this);
-  CPageHandler* handler = currentPage;
-  handler->redirectPage = createPageHandler(pageName, mDescription);
-  mpWizardData->switchToRedirectPage(handler);
+  QTimer::singleShot(0, this, [this, pageName] {
+    if (mClosing || !currentPage) return;
+    DispatchScope scope(*this);
+    CPageHandler* handler = currentPage;
+    handler->redirectPage = createPageHandler(pageName, mDescription);
+    mpWizardData->switchToRedirectPage(handler);
+  });
 }
 
 void CPortalWnd::OnBrowserNavigateError(QString url, int Status, bool& bCancel) {

@@ -239,25 +239,38 @@ TEST(Wizard, FailedLoadsLeadToTheirReactionPages) {
          {"EWOffline.html", page("Offline", "")}});
     QString reached;
     int storedError = -1;
+    QStringList startTold;
+    bool toldBeforeItsPage = false;
     WizardDescription description;
     // Without the check, the reachability test finds no test host here.
     description.noInternetCheck = row.reachable;
     description.connectTimeout = QStringLiteral("1");
     QFile::remove(QStringLiteral("EWBERReport.log"));
     description.defaultHandler = [&] {
-      return new ScriptedHandler([&](ScriptedHandler& h, const QString& url) {
-        reached = pageNameFromUrl(url);
-        storedError = h.mpCPortalWnd->storedErrorCode();
-        CPortalWnd* window = h.mpCPortalWnd;
-        later([window] { window->done(1); });
-      });
+      return new ScriptedHandler(
+          [&](ScriptedHandler& h, const QString& url) {
+            reached = pageNameFromUrl(url);
+            storedError = h.mpCPortalWnd->storedErrorCode();
+            CPortalWnd* window = h.mpCPortalWnd;
+            later([window] { window->done(1); });
+          },
+          // A handler hears of navigations only from its own loaded page.
+          [&](ScriptedHandler& h, const QString&, bool&) {
+            if (!h.mpContentController) toldBeforeItsPage = true;
+          });
     };
-    auto* start = new ScriptedHandler([](ScriptedHandler& h, const QString&) {
-      later([&h] { clickOn(viewOf(h), QStringLiteral("#go")); });
-    });
+    auto* start = new ScriptedHandler(
+        [](ScriptedHandler& h, const QString&) {
+          later([&h] { clickOn(viewOf(h), QStringLiteral("#go")); });
+        },
+        [&](ScriptedHandler&, const QString& url, bool&) { startTold << pageNameFromUrl(url); });
     EXPECT_EQ(runWizard(resources, QStringLiteral("Start.html"), start, description), WizardFinished)
         << row.target.toStdString();
     EXPECT_EQ(reached, row.reaction) << row.target.toStdString();
+    // The reaction page is announced to the handler of the page that failed, as
+    // any navigation is; its own handler takes over after that.
+    EXPECT_EQ(startTold.value(startTold.size() - 1), row.reaction) << row.target.toStdString();
+    EXPECT_FALSE(toldBeforeItsPage) << row.target.toStdString();
     if (row.errorCode) {
       EXPECT_EQ(storedError, row.errorCode) << row.target.toStdString();
     }
