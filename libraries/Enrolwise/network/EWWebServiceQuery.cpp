@@ -11,6 +11,7 @@ namespace vesk::enrolwise {
 namespace {
 
 constexpr int kProxyAuthenticationRequired = 407;
+constexpr char kUserAgent[] = "User-Agent: EW Web Service";
 
 QString hostForUrl(const QString& host) {
   return host.contains(QLatin1Char(':')) ? QLatin1Char('[') + host + QLatin1Char(']') : host;
@@ -92,6 +93,7 @@ QString CEWWebServiceQuery::requestUrl() const {
 bool CEWWebServiceQuery::runAttempt(int attempt, int& failure) {
   platform::HttpRequest request;
   request.url = requestUrl().toStdString();
+  request.headers = {kUserAgent};
   request.timeout = std::chrono::milliseconds(qMax(1, mTimeoutMs));
   if (mProxyType == kNamedProxyType) {
     request.proxyMode = platform::ProxyMode::Named;

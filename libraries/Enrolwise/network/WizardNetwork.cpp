@@ -64,6 +64,7 @@ std::vector<InterfaceState> currentInterfaces() {
 bool sendThroughProxy(const QString& proxyHost, int proxyPort, int timeoutMs) {
   platform::HttpRequest request;
   request.url = "https://" + platform::setting(platform::Setting::FALLBACK_HOST) + "/";
+  request.headers = {"User-Agent: Enwise"};
   request.proxyMode = platform::ProxyMode::Named;
   request.proxy = QStringLiteral("%1:%2").arg(proxyHost).arg(proxyPort).toStdString();
   request.proxyCredentials = {proxyUserName().toStdString(), proxyPassword().toStdString()};

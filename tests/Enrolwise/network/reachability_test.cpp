@@ -201,7 +201,8 @@ TEST_F(Reachability, WhenTheProxyCannotReachTheTestHostTheHttpsFallbackDecides) 
   EXPECT_EQ(data_.internetState, 1);
   EXPECT_FALSE(data_.offlineFlag);
   EXPECT_EQ(logged(QStringLiteral("ProcessEventDialog::slotReject")), 2);
-  EXPECT_EQ(fallback->requests().size(), 1u);
+  ASSERT_EQ(fallback->requests().size(), 1u);
+  EXPECT_EQ(fallback->requests()[0].header("User-Agent"), "Enwise");
   qunsetenv("VESK_TEST_HOST");
 }
 

@@ -85,6 +85,7 @@ TEST_F(WebServiceQuery, EveryByteOfEachReplyIsKeptAndQueriesConcatenate) {
   EXPECT_EQ(query.status(), 200);
   ASSERT_EQ(server.requests().size(), 2u);
   EXPECT_EQ(server.requests()[0].target, "/data?x=1");
+  EXPECT_EQ(server.requests()[0].header("User-Agent"), "EW Web Service");
   EXPECT_TRUE(reportLog().isEmpty());
 }
 
