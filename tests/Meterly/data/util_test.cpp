@@ -195,6 +195,38 @@ TEST(Logger, RollsOverPastTheSizeAndKeepsTheCount) {
   EXPECT_NE(readFile(current).find("recreated"), std::string::npos);
 }
 
+TEST(Logger, PruningEndsAtTheFirstRotatedFileThatCannotBeDeleted) {
+  fs::path folder = Temp("log-busy");
+  auto plant = [&](const fs::path& file, int hoursAgo) {
+    writeFile(file, "rotated");
+    fs::last_write_time(file, fs::file_time_type::clock::now() - std::chrono::hours(hoursAgo));
+  };
+  // A file with something mounted on it cannot be unlinked; the mount shows
+  // the anchor's time, the oldest of all.
+  fs::path anchor = Temp("log-anchor") / "anchor.log";
+  plant(anchor, 3);
+  fs::path busy = folder / "METERLY_2000_1_1_0_0_0.log";
+  writeFile(busy, "busy");
+  plant(folder / "METERLY_2000_1_1_0_0_1.log", 2);
+  plant(folder / "METERLY_2000_1_1_0_0_2.log", 1);
+  ASSERT_TRUE(vesk::testbench::runProgram({"mount", "--bind", anchor.string(), busy.string()}).succeeded());
+  struct Unmount {
+    fs::path target;
+    ~Unmount() { vesk::testbench::runProgram({"umount", target.string()}); }
+  } unmount{busy};
+  fs::path current = folder / "METERLYLog.log";
+  writeFile(current, std::string(51201, 'x'));
+
+  CUTLoggerManager logger;
+  logger.Configure(FromPath(folder), FromPath(current), 51200, 2, 3);
+  logger.LogText(3, "after the roll-over");
+  EXPECT_NE(readFile(current).find("after the roll-over"), std::string::npos);
+  // The newer rotated files are not deleted in the busy one's place.
+  EXPECT_TRUE(fs::exists(busy));
+  EXPECT_TRUE(fs::exists(folder / "METERLY_2000_1_1_0_0_1.log"));
+  EXPECT_TRUE(fs::exists(folder / "METERLY_2000_1_1_0_0_2.log"));
+}
+
 TEST(Logger, PruningDeletesTheOldestFirst) {
   EXPECT_EQ(RotatedLogsToDelete({30, 10, 20}, 3), (std::vector<std::size_t>{1}));
   EXPECT_EQ(RotatedLogsToDelete({10, 10, 5}, 2), (std::vector<std::size_t>{2, 0}));
