@@ -13,8 +13,11 @@ namespace {
 constexpr int kProxyAuthenticationRequired = 407;
 constexpr char kUserAgent[] = "User-Agent: EW Web Service";
 
+/// An IPv6 address in brackets, as a URL or a proxy name writes it; a host
+/// that has them already keeps them.
 QString hostForUrl(const QString& host) {
-  return host.contains(QLatin1Char(':')) ? QLatin1Char('[') + host + QLatin1Char(']') : host;
+  const bool bare = host.contains(QLatin1Char(':')) && !host.startsWith(QLatin1Char('['));
+  return bare ? QLatin1Char('[') + host + QLatin1Char(']') : host;
 }
 
 }  // namespace
@@ -77,6 +80,10 @@ QString CEWWebServiceQuery::chooseProxyAuthScheme(const QStringList& offered) {
   return QStringLiteral("Basic");
 }
 
+QString CEWWebServiceQuery::proxyName(const QString& proxyHost, int proxyPort) {
+  return hostForUrl(proxyHost) + QLatin1Char(':') + QString::number(proxyPort);
+}
+
 bool CEWWebServiceQuery::isSecureUrlText(const QString& urlText) {
   return urlText.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
 }
@@ -97,7 +104,7 @@ bool CEWWebServiceQuery::runAttempt(int attempt, int& failure) {
   request.timeout = std::chrono::milliseconds(qMax(1, mTimeoutMs));
   if (mProxyType == kNamedProxyType) {
     request.proxyMode = platform::ProxyMode::Named;
-    request.proxy = QStringLiteral("%1:%2").arg(hostForUrl(mProxyHost)).arg(mProxyPort).toStdString();
+    request.proxy = proxyName(mProxyHost, mProxyPort).toStdString();
   } else {
     request.proxyMode = attempt == 0 ? platform::ProxyMode::System : platform::ProxyMode::None;
   }

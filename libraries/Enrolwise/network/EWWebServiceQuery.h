@@ -71,6 +71,9 @@ class CEWWebServiceQuery : public QObject {
   /// The first scheme of Negotiate, NTLM, Passport, Digest that the proxy offers;
   /// else Basic.
   static QString chooseProxyAuthScheme(const QStringList& offered);
+  /// "host:port" of the named proxy; an IPv6 address stands in brackets (the
+  /// start-up proxy reading gives it with them, a URL without).
+  static QString proxyName(const QString& proxyHost, int proxyPort);
   /// True when the URL text asks for TLS: it begins with "https://" in any case.
   static bool isSecureUrlText(const QString& urlText);
 

@@ -56,6 +56,21 @@ TEST(WebServiceQueryUrl, SetUrlTakesHostPortSchemeAndPath) {
   EXPECT_FALSE(CEWWebServiceQuery::isSecureUrlText(QStringLiteral("x/")));
 }
 
+TEST(WebServiceQueryUrl, ProxyNameIsHostColonPortWithIpv6InOnePairOfBrackets) {
+  const struct {
+    const char* host;
+    int port;
+    const char* name;
+  } cases[] = {
+      {"p", 8080, "p:8080"},
+      {"[fe80::1]", 8080, "[fe80::1]:8080"},  // as the start-up proxy reading gives it
+      {"fe80::1", 3128, "[fe80::1]:3128"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(CEWWebServiceQuery::proxyName(QString::fromLatin1(c.host), c.port).toStdString(), c.name);
+  }
+}
+
 TEST(WebServiceQueryUrl, ProxySchemeChoiceFollowsItsOrder) {
   struct Case {
     QStringList offered;

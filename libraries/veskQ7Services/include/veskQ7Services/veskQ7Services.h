@@ -19,7 +19,7 @@
 // VESK_CONSUMER_KEY, VESK_CONSUMER_SECRET, VESK_CONSUMER_KEY_STAGING,
 // VESK_CONSUMER_SECRET_STAGING, VESK_PASS_PHRASE, VESK_FALLBACK_SECRET; and the
 // optional override file "veskQ7Services.ini" in the temporary folder, used
-// only when it is a regular file of the user's own that others cannot write.
+// only when it is a regular file of the user's own (or root's) that others cannot write.
 
 #include <veskQ7Services/veskq7services_export.h>
 
