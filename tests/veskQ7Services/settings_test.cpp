@@ -4,10 +4,6 @@
 #include <QDir>
 #include <QFile>
 
-#include <crypto++/default.h>
-#include <crypto++/filters.h>
-#include <crypto++/hex.h>
-
 #include <gtest/gtest.h>
 #include <testbench/environment.h>
 
@@ -16,21 +12,13 @@
 #include <filesystem>
 
 #include "SignOnSettings.h"
+#include "enciphered_secret.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// What a deployer does to produce the value of VESK_CONSUMER_SECRET.
-std::string encipher(const std::string& secret, const std::string& passPhrase) {
-  std::string hex;
-  CryptoPP::StringSource source(
-      secret, true,
-      new CryptoPP::LegacyEncryptorWithMAC(reinterpret_cast<const CryptoPP::byte*>(passPhrase.data()),
-                                           passPhrase.size(),
-                                           new CryptoPP::HexEncoder(new CryptoPP::StringSink(hex))));
-  return hex;
-}
+using q7test::encipher;
 
 fs::path iniPath() { return QFile::encodeName(SignOnSettings::overrideFilePath()).toStdString(); }
 

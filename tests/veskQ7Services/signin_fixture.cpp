@@ -15,10 +15,6 @@
 #include <QWebFrame>
 #include <QWebView>
 
-#include <crypto++/default.h>
-#include <crypto++/filters.h>
-#include <crypto++/hex.h>
-
 #include <gtest/gtest.h>
 #include <testbench/display_server.h>
 #include <testbench/environment.h>
@@ -26,6 +22,8 @@
 #include <cstdlib>
 #include <sstream>
 #include <stdexcept>
+
+#include "enciphered_secret.h"
 
 namespace q7test {
 
@@ -44,16 +42,6 @@ namespace {
 
 const std::string kPassPhrase = "Only for tests: a pass phrase of exactly 57 characters!!";
 const std::string kFallback = "111-222-333-444";
-
-std::string encipher(const std::string& secret, const std::string& passPhrase) {
-  std::string hex;
-  CryptoPP::StringSource source(
-      secret, true,
-      new CryptoPP::LegacyEncryptorWithMAC(reinterpret_cast<const CryptoPP::byte*>(passPhrase.data()),
-                                           passPhrase.size(),
-                                           new CryptoPP::HexEncoder(new CryptoPP::StringSink(hex))));
-  return hex;
-}
 
 }  // namespace
 

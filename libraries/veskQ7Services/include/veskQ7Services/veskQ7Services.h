@@ -74,7 +74,7 @@ class VESKQ7SERVICES_EXPORT veskQ7Services {
   /// when the sign-in has already failed. Call once.
   bool startAutentification();
 
-  /// 11 before the sign-in; afterwards 0 exactly when startAutentification() returned true.
+  /// 11 before the sign-in (10 without TLS); afterwards 0 exactly when startAutentification() returned true.
   veskQ7ServicesError GetErrorCode();
   /// The user id from the access-token reply; empty until then.
   QString GetUserIdString() const;
