@@ -32,16 +32,6 @@ QString tempRoot(const QString& name) {
   return root;
 }
 
-QWebView* viewOf(CPageHandler& handler) {
-  return static_cast<CWinBrowserWidget*>(handler.mpCPortalWnd->browserWidget())->view();
-}
-
-void clickOn(QWebView* view, const QString& selector) {
-  const QWebElement element = view->page()->mainFrame()->findFirstElement(selector);
-  ASSERT_FALSE(element.isNull()) << selector.toStdString();
-  QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, element.geometry().center());
-}
-
 QString pageLink(const QString& id, const QString& target) {
   return QStringLiteral("<a id=\"%1\" href=\"%2\">%1</a>").arg(id, target.toHtmlEscaped());
 }

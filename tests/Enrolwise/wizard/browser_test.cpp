@@ -37,22 +37,12 @@ QString tempRoot(const char* prefix) {
   return QString::fromStdString(vesk::testbench::TestHome::makeTempDir(prefix).string());
 }
 
-QWebView* viewOf(CPageHandler& handler) {
-  return static_cast<CWinBrowserWidget*>(handler.mpCPortalWnd->browserWidget())->view();
-}
-
 // Clicks into the element and types `text` as a user would.
 void typeInto(QWebView* view, const QString& selector, const QString& text) {
   const QWebElement field = view->page()->mainFrame()->findFirstElement(selector);
   ASSERT_FALSE(field.isNull()) << selector.toStdString();
   QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, field.geometry().center());
   QTest::keyClicks(view, text);
-}
-
-void clickOn(QWebView* view, const QString& selector) {
-  const QWebElement element = view->page()->mainFrame()->findFirstElement(selector);
-  ASSERT_FALSE(element.isNull()) << selector.toStdString();
-  QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, element.geometry().center());
 }
 
 QString nameForm() {

@@ -27,13 +27,6 @@ namespace {
 
 QString root() { return QString::fromStdString(vesk::testbench::TestHome::makeTempDir("pages").string()); }
 
-void clickOn(CPortalWnd* window, const char* selector) {
-  auto* view = static_cast<CWinBrowserWidget*>(window->browserWidget())->view();
-  const QWebElement element = view->page()->mainFrame()->findFirstElement(QLatin1String(selector));
-  ASSERT_FALSE(element.isNull()) << selector;
-  QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, element.geometry().center());
-}
-
 // Answers the next question box with `button` once it is shown.
 void answerQuestion(QMessageBox::StandardButton button, int* asked) {
   auto* poll = new QTimer;
@@ -63,10 +56,10 @@ TEST(WizardWindow, CancelAsksAndNoKeepsThePage) {
         // No first: the wizard stays; then Yes: it ends as cancelled.
         later([window, &asked] {
           answerQuestion(QMessageBox::No, &asked);
-          clickOn(window, "#cancel");
+          clickOn(viewOf(window), QStringLiteral("#cancel"));
           later([window, &asked] {
             answerQuestion(QMessageBox::Yes, &asked);
-            clickOn(window, "#cancel");
+            clickOn(viewOf(window), QStringLiteral("#cancel"));
           });
         });
       },
@@ -169,7 +162,7 @@ TEST(WizardWindow, TheCancelQuestionSpeaksTheRunsLanguage) {
           box->button(QMessageBox::Yes)->click();
         });
         poll->start(10);
-        clickOn(window, "#cancel");
+        clickOn(viewOf(window), QStringLiteral("#cancel"));
       });
     });
     EXPECT_EQ(runWizard(resources, QStringLiteral("Start.html"), handler, WizardDescription{}, -1,

@@ -1,10 +1,18 @@
 #include "wizard_fixture.h"
 
+#include <gtest/gtest.h>
+
 #include <Enrolwise/Enrolwise.h>
 
 #include <QDir>
 #include <QFile>
+#include <QTest>
 #include <QTimer>
+#include <QWebElement>
+#include <QWebFrame>
+#include <QWebView>
+
+#include "wizard/WebBrowser.h"
 
 namespace wizardtest {
 
@@ -67,6 +75,18 @@ QString writePages(const QString& root, const std::map<QString, QString>& pages,
     file.write(html.toUtf8());
   }
   return location;
+}
+
+QWebView* viewOf(vesk::enrolwise::CPortalWnd* window) {
+  return static_cast<vesk::enrolwise::CWinBrowserWidget*>(window->browserWidget())->view();
+}
+
+QWebView* viewOf(vesk::enrolwise::CPageHandler& handler) { return viewOf(handler.mpCPortalWnd); }
+
+void clickOn(QWebView* view, const QString& selector) {
+  const QWebElement element = view->page()->mainFrame()->findFirstElement(selector);
+  ASSERT_FALSE(element.isNull()) << selector.toStdString();
+  QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, element.geometry().center());
 }
 
 void later(std::function<void()> what) { QTimer::singleShot(0, std::move(what)); }

@@ -10,6 +10,8 @@
 #include <functional>
 #include <map>
 
+class QWebView;
+
 namespace wizardtest {
 
 /// The script a page uses to load the page data script from the folder
@@ -43,6 +45,14 @@ class ScriptedHandler : public vesk::enrolwise::CPageHandler {
   Loaded mLoaded;
   Leaving mLeaving;
 };
+
+/// The view in which the wizard of `window` (or of `handler`) shows its pages.
+QWebView* viewOf(vesk::enrolwise::CPortalWnd* window);
+QWebView* viewOf(vesk::enrolwise::CPageHandler& handler);
+
+/// Clicks the middle of the first element that `selector` matches, as a user
+/// would.
+void clickOn(QWebView* view, const QString& selector);
 
 /// Runs `what` once the current event has been handled.
 void later(std::function<void()> what);
