@@ -6,14 +6,20 @@ namespace vesk::enrolwise {
 
 namespace {
 
-// Text inside one of the script's double-quoted strings. On top of the
-// documented escaping, no value can end its string or its line: the
-// characters that would are written as JavaScript escapes.
+// A text value inside one of the script's double-quoted strings, written so
+// that the page reads exactly the stored text: the characters that would end
+// the string or its line are JavaScript escapes.
 QString scriptString(const QString& value) {
   QString out;
   out.reserve(value.size() + 2);
-  for (QChar c : CWizardData::escapeJavaScript(value)) {
+  for (QChar c : value) {
     switch (c.unicode()) {
+      case '\\':
+        out += QLatin1String("\\\\");
+        break;
+      case '"':
+        out += QLatin1String("\\\"");
+        break;
       case '\n':
         out += QLatin1String("\\n");
         break;

@@ -5,6 +5,8 @@
 
 #include "qt_print.h"
 
+#include <Enrolwise/Enrolwise.h>
+
 #include <QDesktopServices>
 #include <QDir>
 #include <QEventLoop>
@@ -100,6 +102,29 @@ TEST(WizardFolders, ARelativeResourceFolderIsFoundFromTheCurrentFolder) {
   QDir::setCurrent(oldCurrent);
   EXPECT_EQ(result, WizardFinished);
   EXPECT_EQ(version, QStringLiteral("ew08"));
+}
+
+TEST(WizardPages, PagesReadTheProductFilesAsTheHostGaveThem) {
+  const QString root = tempRoot(QStringLiteral("product"));
+  const QString band = root + QString::fromUtf8("/band \"x\" 'y' \xc3\xbc.png");
+  QFile file(band);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.close();
+  const QString resources = writePages(root, {{"Start.html", page("Start", "")}});
+  void* instance = EWCreateInstance();
+  const std::u16string location = resources.toStdU16String();
+  EWSetResourceLocation(instance, location.c_str(), -1);
+  const std::u16string bandPath = band.toStdU16String();
+  EWSetProductResourceValue(instance, 1, bandPath.c_str());
+  QString seen;
+  auto* start = new ScriptedHandler([&](ScriptedHandler& h, const QString&) {
+    seen = viewOf(h)->page()->mainFrame()->evaluateJavaScript(QStringLiteral("resourceBandImage")).toString();
+    CPortalWnd* window = h.mpCPortalWnd;
+    later([window] { window->done(1); });
+  });
+  EXPECT_EQ(RunWizard(instance, QStringLiteral("Start.html"), start, WizardDescription{}), WizardFinished);
+  EWReleaseInstance(instance);
+  EXPECT_EQ(seen, band);
 }
 
 TEST(WizardFakeFile, OnlyTheApplicationsInformationPageIsOpened) {

@@ -45,8 +45,13 @@ TEST(PageDataScript, StartsWithMarkAndVersionAndNoValueEndsItsString) {
   EXPECT_TRUE(script.contains(QStringLiteral("var internetconnection=\"y\";\r\n")));
   EXPECT_TRUE(script.contains(QStringLiteral("var bkcolor=\"FFFFFF\";\r\n")));
   EXPECT_TRUE(script.contains(QStringLiteral("var resourceBandImage=\"second\";\r\n")));
+  // The page reads the stored text itself, written with the script's escapes.
+  EXPECT_TRUE(
+      script.contains(QStringLiteral("var resourceBannerImage=\"/a\\\"b\\\\c\\nd\\re\\u2028f\";\r\n")))
+      << script.toStdString();
   // Every line is one whole assignment of one string: no value broke out.
-  const QRegularExpression line(QStringLiteral("^var [A-Za-z]+=\"[^\"\\r\\n\\x{2028}]*\";$"));
+  const QRegularExpression line(
+      QStringLiteral("^var [A-Za-z]+=\"(?:[^\"\\\\\\r\\n\\x{2028}\\x{2029}]|\\\\[^\\r\\n])*\";$"));
   const QStringList lines = script.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
   EXPECT_EQ(lines.size(), 6);
   for (const QString& l : lines) EXPECT_TRUE(line.match(l).hasMatch()) << l.toStdString();
