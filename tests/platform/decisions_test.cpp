@@ -1,5 +1,6 @@
 // The platform layer's pure decisions, each as a table.
 #include <platform/atomic_file.h>
+#include <platform/credential_prompt.h>
 #include <platform/folders.h>
 #include <platform/identity.h>
 #include <platform/named_lock.h>
@@ -185,4 +186,41 @@ TEST(ModuleVersion, IsTheProjectVersionAsFourNumbers) {
   int parts = 1;
   for (char c : moduleVersion()) parts += c == '.';
   EXPECT_EQ(parts, 4);
+}
+
+// The prompt program's answer: only one whole "OK" record carries credentials;
+// anything cut short, padded or unknown is Cancel.
+TEST(CredentialPromptAnswer, OnlyAWholeOkRecordCarriesCredentials) {
+  using namespace std::string_literals;
+  struct Case {
+    std::string bytes;
+    bool entered;
+    const char* user;
+    const char* password;
+  } cases[] = {
+      {"OK\0user\0secret\0"s, true, "user", "secret"},
+      {"OK\0dom\\u:%41\0p:a%41 ss\0"s, true, "dom\\u:%41", "p:a%41 ss"},
+      {"OK\0\0\0"s, true, "", ""},
+      {"CANCEL\0"s, false, "", ""},
+      {""s, false, "", ""},
+      {"OK\0user\0secret"s, false, "", ""},
+      {"OK\0user\0secret\0more"s, false, "", ""},
+      {"OK\0user"s, false, "", ""},
+      {"OKAY\0user\0secret\0"s, false, "", ""},
+      {"ok\0user\0secret\0"s, false, "", ""},
+  };
+  for (const Case& c : cases) {
+    const CredentialPromptAnswer answer = parseCredentialPromptAnswer(c.bytes);
+    EXPECT_EQ(answer.outcome,
+              c.entered ? CredentialPromptOutcome::Entered : CredentialPromptOutcome::Cancelled)
+        << c.bytes;
+    EXPECT_EQ(answer.credentials.user, c.user) << c.bytes;
+    EXPECT_EQ(answer.credentials.password, c.password) << c.bytes;
+  }
+}
+
+TEST(CredentialPromptProgram, SitsInLibexecBesideTheLibraryFolder) {
+  EXPECT_EQ(credentialPromptProgramFor("/opt/vesk/lib/libMeterly.so.1").string(),
+            "/opt/vesk/libexec/vesk/vesk-credential-prompt");
+  EXPECT_EQ(credentialPromptProgramFor("").string(), "");
 }
