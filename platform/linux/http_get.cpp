@@ -61,6 +61,10 @@ std::size_t onBody(char* data, std::size_t size, std::size_t count, void* contex
   return size * count;
 }
 
+int onProgress(void* stop, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  return (*static_cast<const std::function<bool()>*>(stop))() ? 1 : 0;
+}
+
 HttpError errorKind(CURLcode code) {
   switch (code) {
     case CURLE_OK:
@@ -253,6 +257,12 @@ HttpResponse httpGet(const HttpRequest& request) {
     }
   }
 
+  if (request.stop) {
+    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, onProgress);
+    curl_easy_setopt(h, CURLOPT_XFERINFODATA, &request.stop);
+  }
+
   const CURLcode code = curl_easy_perform(h);
   proxyAuthorization.assign(proxyAuthorization.size(), '\0');
   long connectStatus = 0;
@@ -262,6 +272,7 @@ HttpResponse httpGet(const HttpRequest& request) {
 
   response.error = errorKind(code);
   if (reception.tooLarge) response.error = HttpError::TooLarge;
+  if (code == CURLE_ABORTED_BY_CALLBACK) response.error = HttpError::Stopped;
   if (response.status == 407) {
     response.error = HttpError::ProxyAuthRequired;
     response.proxyAuthSchemes = offeredProxyAuthSchemes(response.headers);

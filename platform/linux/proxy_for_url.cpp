@@ -57,16 +57,20 @@ Fetched fetchFile(const std::string& path) {
   return fetched;
 }
 
-Fetched fetchScript(const std::string& url, std::chrono::milliseconds timeLimit) {
+Fetched fetchScript(const std::string& url, std::chrono::milliseconds timeLimit,
+                    const std::function<bool()>& stop) {
   if (url.compare(0, 7, "file://") == 0) return fetchFile(url.substr(7));
   HttpRequest request;
   request.url = url;
   request.timeout = timeLimit;
   request.proxyMode = ProxyMode::None;
   request.bodyLimit = kProxyScriptLimit;
+  request.stop = stop;
   HttpResponse response = httpGet(request);
   Fetched fetched;
-  if (response.error == HttpError::TimedOut) {
+  if (response.error == HttpError::Stopped) {
+    fetched.failure = ProxyChoice::Failure::Stopped;
+  } else if (response.error == HttpError::TimedOut) {
     fetched.failure = ProxyChoice::Failure::TimedOut;
   } else if (response.error == HttpError::TooLarge) {
     fetched.failure = ProxyChoice::Failure::TooLarge;
@@ -136,21 +140,23 @@ std::vector<std::string> proxyScriptCandidates(std::string_view domain) {
 }
 
 ProxyChoice evaluateProxyScript(const std::string& script, const std::string& url,
-                                std::chrono::milliseconds timeLimit) {
+                                std::chrono::milliseconds timeLimit, const std::function<bool()>& stop) {
   if (script.size() > kProxyScriptLimit) return failed(ProxyChoice::Failure::TooLarge);
   ProgramRun run;
   run.arguments = {"pactester", "-p", "-", "-u", url};
   run.input = script;
   run.timeLimit = timeLimit;
   run.outputLimit = 64 * 1024;
+  run.stop = stop;
   const ProgramResult result = runProgram(run);
+  if (result.outcome == ProgramOutcome::Stopped) return failed(ProxyChoice::Failure::Stopped);
   if (result.outcome == ProgramOutcome::TimedOut) return failed(ProxyChoice::Failure::TimedOut);
   if (!result.succeeded()) return failed(ProxyChoice::Failure::EvaluationFailed);
   return proxyChoiceFromAnswer(trimmed(result.output));
 }
 
 ProxyChoice proxyForUrl(const std::string& url, const ProxyConfig& config,
-                        std::chrono::milliseconds timeLimit) {
+                        std::chrono::milliseconds timeLimit, const std::function<bool()>& stop) {
   const Clock::time_point deadline = Clock::now() + timeLimit;
   std::vector<std::string> places;
   if (!config.scriptUrl.empty()) {
@@ -163,13 +169,15 @@ ProxyChoice proxyForUrl(const std::string& url, const ProxyConfig& config,
   ProxyChoice::Failure lastFailure = ProxyChoice::Failure::NotFetched;
   for (const std::string& place : places) {
     if (leftUntil(deadline).count() == 0) return failed(ProxyChoice::Failure::TimedOut);
-    Fetched fetched = fetchScript(place, leftUntil(deadline));
+    if (stop && stop()) return failed(ProxyChoice::Failure::Stopped);
+    Fetched fetched = fetchScript(place, leftUntil(deadline), stop);
+    if (fetched.failure == ProxyChoice::Failure::Stopped) return failed(fetched.failure);
     if (fetched.failure != ProxyChoice::Failure::None) {
       lastFailure = fetched.failure;
       continue;
     }
     if (leftUntil(deadline).count() == 0) return failed(ProxyChoice::Failure::TimedOut);
-    return evaluateProxyScript(fetched.script, url, leftUntil(deadline));
+    return evaluateProxyScript(fetched.script, url, leftUntil(deadline), stop);
   }
   return failed(lastFailure);
 }

@@ -87,6 +87,7 @@ ProgramResult runProgram(const ProgramRun& run) {
   const Clock::time_point deadline = Clock::now() + run.timeLimit;
   std::size_t inputSent = 0;
   bool timedOut = false;
+  bool stopped = false;
   int status = 0;
   for (;;) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
@@ -94,14 +95,18 @@ ProgramResult runProgram(const ProgramRun& run) {
       timedOut = true;
       break;
     }
+    if (run.stop && run.stop()) {
+      stopped = true;
+      break;
+    }
     pollfd fds[4] = {{in.write.get(), POLLOUT, 0},
                      {out.read.get(), POLLIN, 0},
                      {err.read.get(), POLLIN, 0},
                      {exited.get(), POLLIN, 0}};
     // Without a process descriptor (an old kernel) look at the program now and then.
-    const int wait =
-        exited ? static_cast<int>(left.count()) : static_cast<int>(std::min<long long>(left.count(), 20));
-    const int ready = ::poll(fds, 4, wait);
+    long long wait = exited ? left.count() : std::min<long long>(left.count(), 20);
+    if (run.stop) wait = std::min<long long>(wait, 50);
+    const int ready = ::poll(fds, 4, static_cast<int>(wait));
     if (ready < 0 && errno != EINTR) {
       timedOut = true;  // cannot watch it any longer: end it rather than wait blind
       break;
@@ -122,11 +127,11 @@ ProgramResult runProgram(const ProgramRun& run) {
       break;
     }
   }
-  if (timedOut) {
+  if (timedOut || stopped) {
     ::kill(-pid, SIGKILL);
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
-    result.outcome = ProgramOutcome::TimedOut;
+    result.outcome = stopped ? ProgramOutcome::Stopped : ProgramOutcome::TimedOut;
   } else if (WIFEXITED(status)) {
     result.outcome = ProgramOutcome::Exited;
     result.exitCode = WEXITSTATUS(status);

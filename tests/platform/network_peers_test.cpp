@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 namespace vesk::platform {
 namespace {
 
@@ -61,6 +63,26 @@ TEST_F(NetworkPeers, UnreachableSilentOrMissingScriptsFailWithinTheTimeLimit) {
   server.route("GET", "/loop.pac", Response::ok("function FindProxyForURL(u, h) { while (true) {} }"));
   config.scriptUrl = server.url("/loop.pac");
   EXPECT_EQ(proxyForUrl("http://www.vesk.test/", config, 1s).failure, Failure::TimedOut);
+}
+
+// A stop request ends the search for the script long before its time limit:
+// while the script's server stays silent, and while the script loops.
+TEST_F(NetworkPeers, StopEndsTheSearchForTheScript) {
+  ScriptedHttpServer server;
+  Response silent;
+  silent.silent = true;
+  server.route("GET", "/silent.pac", silent);
+  server.route("GET", "/loop.pac", Response::ok("function FindProxyForURL(u, h) { while (true) {} }"));
+  ProxyConfig config;
+  config.scriptUrl = server.url("/silent.pac");
+  const auto requestArrived = [&] { return !server.requests().empty(); };
+  EXPECT_EQ(proxyForUrl("http://www.vesk.test/", config, 60s, requestArrived).failure, Failure::Stopped);
+
+  // The script comes at once; the stop ends its endless evaluation.
+  config.scriptUrl = server.url("/loop.pac");
+  std::atomic<int> asked{0};
+  const auto afterAWhile = [&] { return ++asked > 40; };
+  EXPECT_EQ(proxyForUrl("http://www.vesk.test/", config, 60s, afterAWhile).failure, Failure::Stopped);
 }
 
 TEST_F(NetworkPeers, AutoDetectFindsTheScriptAtTheWellKnownName) {

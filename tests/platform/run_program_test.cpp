@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -73,6 +74,22 @@ TEST(RunProgram, TimeLimitEndsTheWholeProcessGroup) {
   while (!processGone(grandchild) && std::chrono::steady_clock::now() < until)
     std::this_thread::sleep_for(10ms);
   EXPECT_TRUE(processGone(grandchild));
+}
+
+TEST(RunProgram, StopEndsTheWholeProcessGroupLongBeforeTheTimeLimit) {
+  // Stopped once the grandchild's id has been read: the output shows it started.
+  ProgramRun run = shell("sleep 60 & echo $!; wait", 60s);
+  std::atomic<int> asked{0};
+  run.stop = [&] { return ++asked > 3; };
+  const ProgramResult result = runProgram(run);
+  EXPECT_EQ(result.outcome, ProgramOutcome::Stopped);
+  const std::string grandchild = result.output.substr(0, result.output.find('\n'));
+  if (!grandchild.empty()) {
+    const auto until = std::chrono::steady_clock::now() + 10s;
+    while (!processGone(grandchild) && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(10ms);
+    EXPECT_TRUE(processGone(grandchild));
+  }
 }
 
 TEST(RunProgram, ReturnsWhenTheProgramEndsThoughADescendantKeepsItsOutputOpen) {

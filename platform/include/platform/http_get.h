@@ -4,6 +4,7 @@
 #include <platform/proxy_config.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -31,6 +32,9 @@ struct HttpRequest {
   /// (any case). Empty, or a scheme not listed, lets the transfer pick among those offered.
   std::string proxyAuthScheme;
   std::size_t bodyLimit = 16 * 1024 * 1024;  ///< a longer body fails with HttpError::TooLarge
+  /// When set, asked while the exchange runs (at least once a second): true ends it
+  /// with HttpError::Stopped.
+  std::function<bool()> stop;
 };
 
 enum class HttpError {
@@ -41,6 +45,7 @@ enum class HttpError {
   ProxyAuthRequired,  ///< the proxy answered 407; see `proxyAuthSchemes`
   CutOff,             ///< the body ended before its announced length or final chunk
   TooLarge,           ///< the body exceeded `bodyLimit`
+  Stopped,            ///< `stop` said so
   Other,
 };
 

@@ -4,6 +4,7 @@
 #include <platform/proxy_config.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +24,7 @@ struct ProxyChoice {
     TooLarge,          ///< the script exceeds the size limit
     EvaluationFailed,  ///< the script is malformed, throws, or answers nothing usable
     TimedOut,          ///< fetching and evaluating took longer than the time limit
+    Stopped,           ///< the caller's `stop` said so
   };
 
   Outcome outcome = Outcome::Failed;
@@ -39,14 +41,18 @@ constexpr std::size_t kProxyScriptLimit = 1024 * 1024;
 /// the first script found at the network's well-known places (see
 /// proxyScriptCandidates()). Scripts are fetched directly, never through a proxy.
 /// The script runs in a child process, so that several threads may ask at once and a
-/// script that loops is ended. Blocks for at most about `timeLimit` in all.
+/// script that loops is ended. Blocks for at most about `timeLimit` in all; when
+/// `stop` is set it is asked along the way, and true ends the search within about a
+/// second (Failure::Stopped).
 ProxyChoice proxyForUrl(const std::string& url, const ProxyConfig& config,
-                        std::chrono::milliseconds timeLimit = std::chrono::seconds(15));
+                        std::chrono::milliseconds timeLimit = std::chrono::seconds(15),
+                        const std::function<bool()>& stop = {});
 
 /// Evaluates a proxy script's text for `url` in a child process that is killed after
 /// `timeLimit`. Blocks; thread-safe.
 ProxyChoice evaluateProxyScript(const std::string& script, const std::string& url,
-                                std::chrono::milliseconds timeLimit = std::chrono::seconds(5));
+                                std::chrono::milliseconds timeLimit = std::chrono::seconds(5),
+                                const std::function<bool()>& stop = {});
 
 // The decisions behind proxyForUrl().
 

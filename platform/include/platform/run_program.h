@@ -2,6 +2,7 @@
 // Running another program to completion, with a time limit.
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,9 @@ struct ProgramRun {
   /// Each of standard output and standard error keeps at most this many bytes;
   /// the rest is read and dropped so that the program never blocks on a full pipe.
   std::size_t outputLimit = 4 * 1024 * 1024;
+  /// When set, asked about every 50 ms while the program runs: true kills it as the
+  /// time limit would (ProgramOutcome::Stopped).
+  std::function<bool()> stop;
 };
 
 enum class ProgramOutcome {
@@ -25,6 +29,7 @@ enum class ProgramOutcome {
   Signalled,   ///< ended by a signal it did not get from us; `exitCode` holds the signal
   TimedOut,    ///< killed at the time limit
   NotStarted,  ///< missing, not executable, or no arguments given
+  Stopped,     ///< killed because `stop` said so
 };
 
 struct ProgramResult {

@@ -47,7 +47,9 @@ bool CUTUploadServices::ShuttingDown() { return IsComponentShuttingDown() || man
 
 long CUTUploadServices::TimeoutMilliseconds() { return static_cast<long>(config_.GetCommunicationTimeOut()); }
 
-std::optional<std::string> CUTUploadServices::DiscoverProxy() { return meterly::DiscoverProxy(); }
+std::optional<std::string> CUTUploadServices::DiscoverProxy() {
+  return meterly::DiscoverProxy([this] { return ShuttingDown(); });
+}
 
 std::optional<vesk::platform::ProxyCredentials> CUTUploadServices::AskProxyCredentials(
     const std::string& proxy) {

@@ -23,11 +23,12 @@ std::optional<std::string> ChooseUploadProxy(const vesk::platform::ProxyConfig& 
   return std::nullopt;
 }
 
-std::optional<std::string> DiscoverProxy() {
+std::optional<std::string> DiscoverProxy(const std::function<bool()>& stop) {
   const vesk::platform::ProxyConfig config = vesk::platform::readProxyConfig();
   if (config.autoDetect || !config.scriptUrl.empty()) {
     const std::string probe = vesk::platform::setting(vesk::platform::Setting::METERLY_PROXY_PROBE_URL);
-    const vesk::platform::ProxyChoice choice = vesk::platform::proxyForUrl(probe, config);
+    const vesk::platform::ProxyChoice choice =
+        vesk::platform::proxyForUrl(probe, config, std::chrono::seconds(15), stop);
     return ChooseUploadProxy(config, &choice);
   }
   return ChooseUploadProxy(config, nullptr);

@@ -22,8 +22,9 @@ std::optional<std::string> ChooseUploadProxy(const vesk::platform::ProxyConfig& 
 
 /// The user's proxy for the upload, as libcurl's proxy option takes it: asks
 /// the script (automatic detection or the configured script) for the probe
-/// URL setting, then the static proxy. Blocks for the script at most ~15 s.
-std::optional<std::string> DiscoverProxy();
+/// URL setting, then the static proxy. Blocks for the script at most ~15 s,
+/// or until about a second after `stop` answers true.
+std::optional<std::string> DiscoverProxy(const std::function<bool()>& stop = {});
 
 /// What showing the prompt needs of the library around it.
 struct ProxyPromptHooks {
