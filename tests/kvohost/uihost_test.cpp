@@ -59,13 +59,25 @@ class UiHost : public ::testing::Test {
     options.stdoutFile = file;
     return std::make_unique<tb::ChildProcess>(arguments, options);
   }
+  /// The id of the visible window titled `title`, waiting for it; empty when none shows.
+  static std::string findWindow(const std::string& title) {
+    std::string id;
+    // A search fails outright when a window goes while it looks: search again.
+    tb::waitUntil(
+        [&] {
+          const tb::ProgramResult found =
+              tb::runProgram({"xdotool", "search", "--sync", "--onlyvisible", "--name", "^" + title + "$"},
+                             tb::Milliseconds(15000));
+          if (found.exitCode == 0) id = found.out.substr(0, found.out.find('\n'));
+          return !id.empty();
+        },
+        tb::Milliseconds(15000));
+    return id;
+  }
   /// Waits for a window titled `title` and presses `key` in it.
   static void pressIn(const std::string& title, const std::string& key) {
-    const tb::ProgramResult found =
-        tb::runProgram({"xdotool", "search", "--sync", "--onlyvisible", "--name", "^" + title + "$"},
-                       tb::Milliseconds(15000));
-    ASSERT_EQ(found.exitCode, 0) << "no window " << title;
-    const std::string id = found.out.substr(0, found.out.find('\n'));
+    const std::string id = findWindow(title);
+    ASSERT_FALSE(id.empty()) << "no window " << title;
     tb::runProgram({"xdotool", "windowactivate", "--sync", id}, tb::Milliseconds(5000));
     const tb::ProgramResult pressed = tb::runProgram({"xdotool", "key", "--clearmodifiers", key});
     ASSERT_EQ(pressed.exitCode, 0) << pressed.err;
@@ -78,10 +90,7 @@ class UiHost : public ::testing::Test {
 TEST_F(UiHost, RelayWaitsForItsTargetWhileOthersAreServed) {
   const std::string out = (tb::TestHome::tmpDir() / "relay.out").string();
   auto relay = start({"vesk.TestInternal", "target=kvo.MessageBox", "title=Relayed", "caption=Relay"}, out);
-  ASSERT_EQ(tb::runProgram({"xdotool", "search", "--sync", "--onlyvisible", "--name", "^Relay$"},
-                           tb::Milliseconds(15000))
-                .exitCode,
-            0);
+  ASSERT_FALSE(findWindow("Relay").empty());
   Reply meanwhile = request({"vesk.Nothing"});
   EXPECT_EQ(meanwhile.exitCode, 1);
   EXPECT_EQ(meanwhile.attributes["RSCD"], "1");
@@ -95,6 +104,25 @@ TEST_F(UiHost, RelayWaitsForItsTargetWhileOthersAreServed) {
   Reply itself = request({"vesk.TestInternal", "target=vesk.TestInternal"});
   EXPECT_EQ(itself.exitCode, 1);
   EXPECT_EQ(itself.attributes["RSCD"], "5");
+}
+
+TEST_F(UiHost, RelaysAreAnsweredInTheOrderTheirTargetsAnswer) {
+  const std::string firstOut = (tb::TestHome::tmpDir() / "first.out").string();
+  const std::string secondOut = (tb::TestHome::tmpDir() / "second.out").string();
+  auto first =
+      start({"vesk.TestInternal", "target=kvo.MessageBox", "title=First", "caption=First"}, firstOut);
+  ASSERT_FALSE(findWindow("First").empty());
+  auto second =
+      start({"vesk.TestInternal", "target=kvo.MessageBox", "title=Second", "caption=Second"}, secondOut);
+  ASSERT_FALSE(findWindow("Second").empty());
+  // The first box is answered while the second stays open: its relay answers at once.
+  pressIn("First", "Return");
+  EXPECT_EQ(first->wait(tb::Milliseconds(10000)), 0) << "the first relay waited for the second";
+  EXPECT_TRUE(second->running());
+  pressIn("Second", "Escape");
+  ASSERT_EQ(second->wait(tb::Milliseconds(10000)), 0);
+  EXPECT_EQ(parse({0, 0, false, tb::readFile(firstOut), {}}).attributes["selected_button"], "1");
+  EXPECT_EQ(parse({0, 0, false, tb::readFile(secondOut), {}}).attributes["selected_button"], "2");
 }
 
 /// An X property of the root window as window ids, in the order listed.
@@ -128,10 +156,9 @@ TEST_F(UiHost, ARelayedFormComesInFrontOfTheClientThatSentTheRelay) {
       tb::waitUntil([&] { return std::to_string(active()) == clientWindow; }, tb::Milliseconds(5000)));
   tb::runProgram({"xdotool", "mousemove", "--window", clientWindow, "100", "100", "click", "1"});
 
-  const tb::ProgramResult found = tb::runProgram(
-      {"xdotool", "search", "--sync", "--onlyvisible", "--name", "^Relayed$"}, tb::Milliseconds(15000));
-  ASSERT_EQ(found.exitCode, 0) << "no relayed form";
-  const unsigned long form = std::stoul(found.out.substr(0, found.out.find('\n')));
+  const std::string found = findWindow("Relayed");
+  ASSERT_FALSE(found.empty()) << "no relayed form";
+  const unsigned long form = std::stoul(found);
   EXPECT_TRUE(tb::waitUntil([&] { return active() == form; }, tb::Milliseconds(5000)))
       << "the client's window kept the focus";
   // The user goes back to the client: the form stays above it.
@@ -159,10 +186,7 @@ TEST_F(UiHost, OutlivesItsLastDialogAndEndsCleanlyOnSigterm) {
 
   const std::string waiting = (tb::TestHome::tmpDir() / "waiting.out").string();
   auto pending = start({"kvo.MessageBox", "title=Open when the host ends", "caption=Pending"}, waiting);
-  ASSERT_EQ(tb::runProgram({"xdotool", "search", "--sync", "--onlyvisible", "--name", "^Pending$"},
-                           tb::Milliseconds(15000))
-                .exitCode,
-            0);
+  ASSERT_FALSE(findWindow("Pending").empty());
   host->stop(tb::Milliseconds(10000));  // SIGTERM first
   EXPECT_EQ(host->wait(tb::Milliseconds(100)), 0);
   EXPECT_EQ(pending->wait(tb::Milliseconds(10000)), 2);  // no reply: the host ended
@@ -197,10 +221,7 @@ TEST_F(UiHost, SignInAnswersTheIdentityOrWhyThereIsNone) {
   const std::string out = (tb::TestHome::tmpDir() / "signin.out").string();
   auto signIn = start({"kvo.SorrelSignOnDialog", "product_id=QM", "serial_no=1234", "locale=de_DE"}, out);
   // The window carries the German title; while it is open, others are served.
-  ASSERT_EQ(tb::runProgram({"xdotool", "search", "--sync", "--onlyvisible", "--name", "^Tarnwick-Konto$"},
-                           tb::Milliseconds(20000))
-                .exitCode,
-            0);
+  ASSERT_FALSE(findWindow("Tarnwick-Konto").empty());
   EXPECT_EQ(request({"kvo.Missing"}).attributes["RSCD"], "3");
   display.screenshot(std::filesystem::path(SCREENSHOT_DIR) / "sign-in-de.png");
   pressIn("Tarnwick-Konto", "Escape");

@@ -38,7 +38,8 @@ KVOVeskQtFacility::~KVOVeskQtFacility() {
 
 QString KVOVeskQtFacility::facility() const { return QStringLiteral("vesk"); }
 
-KVOSTATUS KVOVeskQtFacility::TestInternal(KVOPipeSession*, KVOPipePacket* request, KVOPipePacket* response) {
+KVOSTATUS KVOVeskQtFacility::TestInternal(KVOPipeSession* session, KVOPipePacket* request,
+                                          KVOPipePacket* response) {
   const QString target = request->attributeAsString(QStringLiteral("target"));
   if (target.isEmpty()) return KVOSTATUS_COMPLETE;
   if (!kvohost::isRelayTarget(target)) {
@@ -47,21 +48,26 @@ KVOSTATUS KVOVeskQtFacility::TestInternal(KVOPipeSession*, KVOPipePacket* reques
                            QStringLiteral("the relay does not forward to \"%1\"").arg(target), false);
     return KVOSTATUS_COMPLETE;
   }
-  auto session = KVORef<KVOPipeSession>::adopt(KVOPipeInternalConduit::connect());
-  if (!session) return KVOSTATUS_FAILED;
+  auto relay = KVORef<KVOPipeSession>::adopt(KVOPipeInternalConduit::connect());
+  if (!relay) return KVOSTATUS_FAILED;
   auto relayed = KVORef<KVOPipePacket>::adopt(new KVOPipePacket(target, nullptr, 0));
-  auto answer = KVORef<KVOPipePacket>::adopt(new KVOPipePacket);
   relayed->setAttributeMap(request->attributeMap());
-  if (!session->send(relayed.get(), answer.get())) {
+  // The target's answer is passed on when it comes. Waiting for it here, in a
+  // nested event loop, would hold every relay opened later until this one is
+  // answered.
+  auto client = KVORef<KVOPipeSession>::share(session);
+  auto original = KVORef<KVOPipePacket>::share(request);
+  const bool sent = relay->sendLater(relayed.get(), [client, original](const QVariantMap& attributes) {
+    auto answer = KVORef<KVOPipePacket>::adopt(new KVOPipePacket);
+    answer->setAttributeMap(attributes);
+    KVOPipeFacility::sendResponse(client.get(), original.get(), answer.get());
+  });
+  if (!sent) {
     response->setAttribute(QStringLiteral("RSCD"), static_cast<long>(KVOPipeResultServerEnding));
-    response->setAttribute(QStringLiteral("message"), session->errorString(), false);
+    response->setAttribute(QStringLiteral("message"), relay->errorString(), false);
     return KVOSTATUS_COMPLETE;
   }
-  QVariantMap merged = response->attributeMap();
-  const QVariantMap answered = answer->attributeMap();
-  for (auto it = answered.constBegin(); it != answered.constEnd(); ++it) merged.insert(it.key(), it.value());
-  response->setAttributeMap(merged);
-  return KVOSTATUS_COMPLETE;
+  return KVOSTATUS_DEFERRED;
 }
 
 KVOSTATUS KVOVeskQtFacility::_default(KVOPipeSession* session, KVOPipePacket* request, KVOPipePacket*) {

@@ -19,7 +19,7 @@ struct Exchange {
   bool answered = false;
   QVariantMap response;
   QString error;
-  /// Called after completion, on the completing thread (wakes a nested event loop).
+  /// Called once after completion, on the completing thread (wakes the sender).
   std::function<void()> wake;
 
   void complete(bool gotAnswer, QVariantMap attributes, QString why) {
@@ -31,7 +31,8 @@ struct Exchange {
       answered = gotAnswer;
       response = std::move(attributes);
       error = std::move(why);
-      toWake = wake;
+      toWake = std::move(wake);
+      wake = nullptr;
     }
     completed.notify_all();
     if (toWake) toWake();

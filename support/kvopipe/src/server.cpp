@@ -192,6 +192,41 @@ bool InternalSession::send(KVOPipePacket* request, KVOPipePacket* response, int 
   return true;
 }
 
+bool InternalSession::sendLater(KVOPipePacket* request, Reply reply) {
+  if (!request || !reply) return false;
+  KVOPipeServerPrivate* server = nullptr;
+  {
+    std::lock_guard<std::mutex> guard(gServerMutex);
+    if (!gCurrentServer) return setError(QStringLiteral("no pipe server in this process")), false;
+    server = gCurrentServer->d.get();
+    if (server->thread() != QThread::currentThread())
+      return setError(QStringLiteral("sendLater works on the server's thread only")), false;
+  }
+  auto exchange = std::make_shared<kvopipe::Exchange>();
+  request->exchange_ = exchange;
+  request->answered_ = false;
+  server->watch(exchange);
+  // The reply runs from the event loop, not inside the handler that answers.
+  auto packet = KVORef<KVOPipePacket>::share(request);
+  auto self = KVORef<KVOPipeSession>::share(this);
+  exchange->wake = [server, packet, self, reply] {
+    QMetaObject::invokeMethod(
+        server,
+        [packet, self, reply] {
+          const std::shared_ptr<kvopipe::Exchange> done = std::move(packet->exchange_);
+          if (!done) return;
+          std::unique_lock<std::mutex> lock(done->mutex);
+          if (!done->answered) return;  // the server ended
+          const QVariantMap response = done->response;
+          lock.unlock();
+          reply(response);
+        },
+        Qt::QueuedConnection);
+  };
+  server->dispatch(this, request);
+  return true;
+}
+
 KVOPipeSession* KVOPipeInternalConduit::connect() {
   std::lock_guard<std::mutex> guard(gServerMutex);
   if (!gCurrentServer) return nullptr;

@@ -65,6 +65,7 @@ class InternalSession : public KVOPipeSession {
   explicit InternalSession(KVOPipeConduit* conduit) : KVOPipeSession(conduit) {}
   bool send(KVOPipePacket* request, KVOPipePacket* response, int timeoutMs = -1) override;
   bool post(KVOPipePacket* request) override;
+  bool sendLater(KVOPipePacket* request, Reply reply) override;
   bool isConnected() const override;
 
  protected:

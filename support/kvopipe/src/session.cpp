@@ -128,6 +128,11 @@ bool KVOPipeSession::post(KVOPipePacket*) {
   return false;
 }
 
+bool KVOPipeSession::sendLater(KVOPipePacket*, Reply) {
+  setError(QStringLiteral("this session does not send requests"));
+  return false;
+}
+
 void KVOPipeSession::deliverResponse(KVOPipePacket*, KVOPipePacket*) {}
 
 KVOPipeConduit::~KVOPipeConduit() = default;

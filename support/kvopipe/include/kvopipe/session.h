@@ -5,6 +5,9 @@
 #include <kvopipe/packet.h>
 
 #include <QString>
+#include <QVariantMap>
+
+#include <functional>
 
 class KVOPipeConduit;
 class KVOPipeFacility;
@@ -34,6 +37,16 @@ class KVOPIPE_EXPORT KVOPipeSession : public KVOBase {
   virtual bool send(KVOPipePacket* request, KVOPipePacket* response, int timeoutMs = -1);
   /// Sends `request` without waiting for its response, which is dropped.
   virtual bool post(KVOPipePacket* request);
+
+  /// Receives the attributes of the response to a request sent by `sendLater`.
+  using Reply = std::function<void(const QVariantMap& response)>;
+  /// Sends `request` and returns at once; `reply` runs later, from the event
+  /// loop of this thread, once the response is complete (also when the
+  /// handler answers through a form). Unlike `send`, nothing waits in a
+  /// nested event loop. A reply still pending when the server ends is dropped
+  /// unrun. False (with `errorString`) when the request cannot be sent;
+  /// `reply` then never runs.
+  virtual bool sendLater(KVOPipePacket* request, Reply reply);
 
   /// False once the connection has ended.
   virtual bool isConnected() const { return false; }
@@ -95,7 +108,8 @@ class KVOPIPE_EXPORT KVOPipeNamedConduit : public KVOPipeConduit {
 class KVOPIPE_EXPORT KVOPipeInternalConduit : public KVOPipeConduit {
  public:
   /// A new session to this process's server, which the caller releases; the
-  /// session's `send` works from any thread. Null when no server exists.
+  /// session's `send` works from any thread, its `sendLater` on the server's
+  /// thread. Null when no server exists.
   static KVOPipeSession* connect();
   /// The server's named conduit, when it has one.
   KVOPipeConduit* parentConduit() const override { return parent_; }
