@@ -150,15 +150,6 @@ TEST(ErrorLog, AFileThatCannotBeWrittenAnswersNotWritten) {
   EXPECT_EQ(readAll(path), QByteArray());
 }
 
-// Runs only in the child processes of AppendsFromSeveralProcessesInterleaveNoRecord.
-TEST(ErrorLog, DISABLED_AppendsAsAChildProcess) {
-  const char* path = std::getenv("VESK_TEST_APPEND_TO");
-  ASSERT_NE(path, nullptr);
-  for (int i = 0; i < 40; ++i) {
-    ASSERT_EQ(CBERErrorLog::appendErrorReportTo(QString::fromLocal8Bit(path), FullRecord(), kWhen), 0);
-  }
-}
-
 TEST(ErrorLog, AppendsFromSeveralProcessesInterleaveNoRecord) {
   const QString path = logIn("ber");
   std::vector<std::unique_ptr<testbench::ChildProcess>> children;
@@ -166,9 +157,7 @@ TEST(ErrorLog, AppendsFromSeveralProcessesInterleaveNoRecord) {
   options.environment["VESK_TEST_APPEND_TO"] = path.toStdString();
   for (int i = 0; i < 4; ++i) {
     children.push_back(std::make_unique<testbench::ChildProcess>(
-        std::vector<std::string>{platform::currentModulePath().string(), "--gtest_also_run_disabled_tests",
-                                 "--gtest_filter=ErrorLog.DISABLED_AppendsAsAChildProcess"},
-        options));
+        std::vector<std::string>{platform::currentModulePath().string()}, options));
   }
   for (auto& child : children) EXPECT_EQ(child->wait(testbench::Milliseconds(60000)), 0);
   const QByteArray bytes = readAll(path);
@@ -179,4 +168,12 @@ TEST(ErrorLog, AppendsFromSeveralProcessesInterleaveNoRecord) {
 }
 
 }  // namespace
+
+int appendErrorReportsAsChildProcess(const char* path) {
+  for (int i = 0; i < 40; ++i) {
+    if (CBERErrorLog::appendErrorReportTo(QString::fromLocal8Bit(path), FullRecord(), kWhen) != 0) return 1;
+  }
+  return 0;
+}
+
 }  // namespace vesk::enrolwise

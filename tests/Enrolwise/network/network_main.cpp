@@ -13,6 +13,13 @@
 #include <memory>
 #include <string>
 
+namespace vesk::enrolwise {
+/// The child processes of ErrorLog.AppendsFromSeveralProcessesInterleaveNoRecord:
+/// with VESK_TEST_APPEND_TO set, the program appends 40 reports to that log
+/// and exits 0, or 1 at the first append that fails.
+int appendErrorReportsAsChildProcess(const char* path);
+}  // namespace vesk::enrolwise
+
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
   // Listing the tests needs no display.
@@ -29,5 +36,7 @@ int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
   }
   QApplication application(argc, argv);
+  if (const char* path = std::getenv("VESK_TEST_APPEND_TO"))
+    return vesk::enrolwise::appendErrorReportsAsChildProcess(path);
   return RUN_ALL_TESTS();
 }
