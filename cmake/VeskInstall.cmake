@@ -8,10 +8,18 @@ include(CMakePackageConfigHelpers)
 # interfaces need. A library that the build does not make is left out.
 set(VESK_INSTALLED_LIBRARIES Enrolwise Meterly veskQ7Services kvohost kvopipe kvobase kvoui)
 
-# The platform layer starts the credential prompt from <lib>/../libexec/vesk,
-# beside the folder of the library that asks (see credentialPromptProgramFor).
-cmake_path(GET CMAKE_INSTALL_LIBDIR PARENT_PATH _vesk_above_lib)
-cmake_path(APPEND _vesk_above_lib libexec vesk OUTPUT_VARIABLE VESK_INSTALL_PROMPTDIR)
+# The platform layer finds the credential prompt in <prefix>/<libexec>/vesk and
+# the libraries find their translations in <prefix>/share/vesk/translations,
+# <prefix> being the folder above the library's own (skipping a multiarch
+# folder). The build tree has the same layout under build/<preset>/.
+if(IS_ABSOLUTE "${CMAKE_INSTALL_LIBEXECDIR}")
+  message(FATAL_ERROR "CMAKE_INSTALL_LIBEXECDIR must be relative to the prefix: "
+                      "the libraries find the credential prompt from their own folder")
+endif()
+set(VESK_INSTALL_PROMPTDIR ${CMAKE_INSTALL_LIBEXECDIR}/vesk)
+set(VESK_INSTALL_TRANSLATIONSDIR ${CMAKE_INSTALL_DATADIR}/vesk/translations)
+set(VESK_PROMPT_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/${VESK_INSTALL_PROMPTDIR})
+set(VESK_TRANSLATIONS_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/share/vesk/translations)
 set(VESK_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/Vesk)
 set(VESK_INSTALL_PKGCONFIGDIR ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 

@@ -56,7 +56,7 @@ void reap(pid_t pid) {
 
 std::filesystem::path credentialPromptProgramFor(const std::filesystem::path& modulePath) {
   if (modulePath.empty()) return {};
-  return modulePath.parent_path().parent_path() / "libexec" / "vesk" / "vesk-credential-prompt";
+  return installationPrefixFor(modulePath) / VESK_INSTALL_LIBEXECDIR / "vesk" / "vesk-credential-prompt";
 }
 
 std::filesystem::path credentialPromptProgram() { return credentialPromptProgramFor(currentModulePath()); }

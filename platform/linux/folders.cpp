@@ -56,12 +56,17 @@ fs::path commonDataFolder() {
   return value.empty() ? fs::path() : fs::path(value);
 }
 
-fs::path programDataFolderFor(const fs::path& modulePath) {
+fs::path installationPrefixFor(const fs::path& modulePath) {
   if (modulePath.empty()) return {};
   fs::path libFolder = modulePath.parent_path();
   // Debian puts libraries in <prefix>/lib/<multiarch triple>.
   if (libFolder.filename().string().find("-linux-") != std::string::npos) libFolder = libFolder.parent_path();
-  return libFolder.parent_path() / "share" / "vesk";
+  return libFolder.parent_path();
+}
+
+fs::path programDataFolderFor(const fs::path& modulePath) {
+  if (modulePath.empty()) return {};
+  return installationPrefixFor(modulePath) / "share" / "vesk";
 }
 
 fs::path programDataFolder(const void* address) {

@@ -174,6 +174,21 @@ TEST(ProgramData, FolderSitsBesideTheLibraryFolder) {
   for (const Case& c : cases) EXPECT_EQ(programDataFolderFor(c.module).string(), c.data) << c.module;
 }
 
+TEST(CredentialPrompt, ProgramSitsInTheLibexecFolderOfTheLibrarysPrefix) {
+  const std::string tail = std::string("/" VESK_INSTALL_LIBEXECDIR "/vesk/vesk-credential-prompt");
+  struct Case {
+    const char* module;
+    std::string program;
+  } cases[] = {
+      {"/usr/lib/libMeterly.so.1", "/usr" + tail},
+      {"/usr/lib/x86_64-linux-gnu/libMeterly.so.1", "/usr" + tail},
+      {"/opt/vesk/lib64/libMeterly.so", "/opt/vesk" + tail},
+      {"/home/me/build/release/lib/libMeterly.so", "/home/me/build/release" + tail},
+      {"", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(credentialPromptProgramFor(c.module).string(), c.program) << c.module;
+}
+
 TEST(TemporaryFileName, MarksOnlyReplacementFiles) {
   EXPECT_TRUE(isTemporaryFileName(".config.xml.tmp-a1B2c3"));
   EXPECT_FALSE(isTemporaryFileName("config.xml"));

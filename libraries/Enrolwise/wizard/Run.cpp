@@ -19,7 +19,7 @@
 #include <memory>
 
 #include <qtls/defaultssl.h>
-#include "platform/module.h"
+#include "platform/folders.h"
 #include "wizard/InternalData.h"
 #include "wizard/WebBrowser.h"
 #include "wizard/WizardConstants.h"
@@ -58,14 +58,14 @@ bool loadInstalled(QTranslator& translator, const QString& locale, QLatin1String
   return loaded;
 }
 
-// Loads a translation from the resource folder, else the one installed beside
+// Loads a translation from the resource folder, else the one installed with
 // the library for the run's locale.
 std::unique_ptr<QTranslator> loadTranslator(const CWizardData& data, QLatin1String name) {
   auto translator = std::make_unique<QTranslator>();
   const QString file = data.resourceFilePath(name + WizardConstants::TranslationSuffix);
   if (QFileInfo::exists(file) && translator->load(file)) return translator;
   static const QString installed = QString::fromStdString(
-      platform::modulePath(reinterpret_cast<const void*>(&RunWizard)).parent_path().string());
+      (platform::programDataFolder(reinterpret_cast<const void*>(&RunWizard)) / "translations").string());
   if (loadInstalled(*translator, data.locale(), name, installed)) return translator;
   // Qt's own texts (the buttons of the wizard's questions) also come from the
   // translations installed with Qt.

@@ -53,7 +53,9 @@ struct CredentialPrompt {
 CredentialPromptAnswer askForCredentials(const CredentialPrompt& prompt);
 
 /// The prompt program installed with the module that contains this code:
-/// <module folder>/../libexec/vesk/vesk-credential-prompt.
+/// <prefix>/libexec/vesk/vesk-credential-prompt, where <prefix> is
+/// installationPrefixFor() the module and libexec is the build's
+/// CMAKE_INSTALL_LIBEXECDIR.
 std::filesystem::path credentialPromptProgram();
 
 /// Pure part of credentialPromptProgram().

@@ -31,6 +31,11 @@ std::filesystem::path programDataFolder(const void* address = nullptr);
 /// Skips a multiarch folder such as lib/x86_64-linux-gnu.
 std::filesystem::path programDataFolderFor(const std::filesystem::path& modulePath);
 
+/// The installation prefix of a module at `modulePath`: the folder above the
+/// one holding it, skipping a multiarch folder (/usr/lib/x86_64-linux-gnu/libX.so
+/// gives /usr). Empty for an empty path.
+std::filesystem::path installationPrefixFor(const std::filesystem::path& modulePath);
+
 /// The temporary folder: $TMPDIR when it is an absolute path, else /tmp.
 std::filesystem::path temporaryFolder();
 

@@ -1,8 +1,7 @@
 #include <kvobase/translator_cache.h>
 
-#include <platform/module.h>
+#include <platform/folders.h>
 
-#include <QDir>
 #include <QFileInfo>
 #include <QHash>
 #include <QLocale>
@@ -32,10 +31,8 @@ void KVOTranslatorCache::release() {
 }
 
 QString KVOTranslatorCache::translationsFolder() {
-  const std::filesystem::path module = vesk::platform::modulePath(reinterpret_cast<const void*>(&cache));
-  return QFileInfo(QString::fromStdString(module.string()))
-      .absoluteDir()
-      .filePath(QStringLiteral("translations"));
+  const std::filesystem::path data = vesk::platform::programDataFolder(reinterpret_cast<const void*>(&cache));
+  return QString::fromStdString((data / "translations").string());
 }
 
 QTranslator* KVOTranslatorCache::translatorForLocale(const QString& qmFileName, const QString& locale) {

@@ -12,6 +12,7 @@
 #include <veskQ7Services/veskQ7Services.h>
 #endif
 #if defined(VESK_CONSUMER_WITH_KVOHOST)
+#include <kvobase/translator_cache.h>
 #include <kvohost/kvohost.h>
 #endif
 #if defined(VESK_CONSUMER_WITH_KVOPIPE)
@@ -97,6 +98,11 @@ int main(int argc, char** argv) {
 #if defined(VESK_CONSUMER_WITH_KVOHOST)
   check(!KVOApplication::choosePipePrefix(nullptr, nullptr, QStringLiteral("/opt/vesk/bin/uihost")).isEmpty(),
         "kvohost names its pipes");
+  KVOTranslatorCache::retain();
+  check(KVOTranslatorCache::translatorForLocale(QStringLiteral("kvohost.qm"), QStringLiteral("de_DE")) !=
+            nullptr,
+        "kvohost finds its German texts in the installed tree");
+  KVOTranslatorCache::release();
 #endif
 
   check(CUTFacade::CleanUp() == UT_CLEANED_UP, "Meterly cleans up");

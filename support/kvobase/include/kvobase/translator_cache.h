@@ -16,8 +16,9 @@ class KVOBASE_EXPORT KVOTranslatorCache {
   static void release();
 
   /// The translator of `qmFileName` (e.g. "kvohost.qm") for `locale` (e.g.
-  /// "de_DE"), read from the "translations" folder beside the libraries
-  /// (the file "kvohost_de_DE.qm", else "kvohost_de.qm"). The cache owns it.
+  /// "de_DE"), read from <prefix>/share/vesk/translations, <prefix> being the
+  /// folder above the library's own (the file "kvohost_de_DE.qm", else
+  /// "kvohost_de.qm"). The cache owns it.
   /// Null for an empty locale, when no such file exists, or outside retain/release.
   static QTranslator* translatorForLocale(const QString& qmFileName, const QString& locale);
 
