@@ -13,7 +13,7 @@ namespace {
 
 int usage(FILE* to, int code) {
   std::fprintf(to,
-               "Usage: vesk-request [--no-wait] PREFIX FACILITY.METHOD [key=value ...]\n"
+               "usage: vesk-request [--no-wait] PREFIX FACILITY.METHOD [key=value ...]\n"
                "Sends the request to the dialog host serving PREFIX and prints the reply as\n"
                "key=value lines. Exit status: 0 a reply came; 1 the reply reports an error\n"
                "(\"RSCD\" other than 0); 2 no reply (no host, the host ended); 64 bad usage.\n"

@@ -7,41 +7,61 @@
 #include <veskQ7Services/veskQ7Services.h>
 
 #include <QApplication>
-#include <QCommandLineParser>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <memory>
+
+namespace {
+
+void usage(FILE* out) {
+  std::fputs(
+      "usage: vesk-signin [--product-line CODE] [--serial NUMBER] [--locale NAME]\n"
+      "                   [--title TEXT] [--connecting TEXT] [--parent PID]\n"
+      "Signs a user in to the account service in the sign-in window and prints\n"
+      "\"guid GUID\" (exit status 0) or \"error CODE\" (exit status 1). CODE and NUMBER\n"
+      "are sent with the request; NAME is the window's locale (default en_US); the\n"
+      "TEXTs are the window's title and the line under its loading animation; PID is\n"
+      "the process whose foreground window the window follows.\n",
+      out);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
-  // The help text needs no display: it is given before the window system is opened.
-  bool help = false;
-  for (int i = 1; i < argc; ++i)
-    help = help || !std::strcmp(argv[i], "--help") || !std::strcmp(argv[i], "-h");
-  std::unique_ptr<QCoreApplication> application(help ? new QCoreApplication(argc, argv)
-                                                     : new QApplication(argc, argv));
-  QCommandLineParser parser;
-  parser.setApplicationDescription(
-      "Signs a user in to the account service and prints \"guid GUID\" (exit code 0) or \"error CODE\" "
-      "(exit code 1).");
-  parser.addHelpOption();
-  const QCommandLineOption product({"p", "product-line"}, "Product line code sent with the request.", "code");
-  const QCommandLineOption serial({"s", "serial"}, "Serial number sent with the request.", "number");
-  const QCommandLineOption locale({"l", "locale"}, "Locale of the window, e.g. de_DE (default en_US).",
-                                  "locale");
-  const QCommandLineOption title({"t", "title"}, "Title of the sign-in window.", "text");
-  const QCommandLineOption connecting({"c", "connecting"}, "Text under the loading animation.", "text");
-  const QCommandLineOption parent("parent-pid", "Process whose foreground window the window follows.", "pid");
-  parser.addOptions({product, serial, locale, title, connecting, parent});
-  parser.process(*application);
+  QString product, serial, locale, title, connecting;
+  long parent = 0;
+  for (int i = 1; i < argc; ++i) {
+    const bool hasValue = i + 1 < argc;
+    if (std::strcmp(argv[i], "--help") == 0) {
+      usage(stdout);  // before the window system is opened: needs no display
+      return 0;
+    } else if (hasValue && std::strcmp(argv[i], "--product-line") == 0) {
+      product = QString::fromLocal8Bit(argv[++i]);
+    } else if (hasValue && std::strcmp(argv[i], "--serial") == 0) {
+      serial = QString::fromLocal8Bit(argv[++i]);
+    } else if (hasValue && std::strcmp(argv[i], "--locale") == 0) {
+      locale = QString::fromLocal8Bit(argv[++i]);
+    } else if (hasValue && std::strcmp(argv[i], "--title") == 0) {
+      title = QString::fromLocal8Bit(argv[++i]);
+    } else if (hasValue && std::strcmp(argv[i], "--connecting") == 0) {
+      connecting = QString::fromLocal8Bit(argv[++i]);
+    } else if (hasValue && std::strcmp(argv[i], "--parent") == 0) {
+      parent = std::strtol(argv[++i], nullptr, 10);
+    } else {
+      usage(stderr);
+      return 2;
+    }
+  }
+  QApplication application(argc, argv);
 
   veskQ7Services signIn;
-  signIn.setProductLineCode(parser.value(product));
-  signIn.setSerialNumber(parser.value(serial));
-  signIn.setWindowsTitle(parser.value(title));
-  signIn.setConnectingLabel(parser.value(connecting));
-  if (parser.isSet(locale)) signIn.setLocale(parser.value(locale));
-  if (parser.isSet(parent)) signIn.setParentPID(parser.value(parent).toLong());
+  signIn.setProductLineCode(product);
+  signIn.setSerialNumber(serial);
+  signIn.setWindowsTitle(title);
+  signIn.setConnectingLabel(connecting);
+  if (!locale.isEmpty()) signIn.setLocale(locale);
+  if (parent > 0) signIn.setParentPID(parent);
 
   if (signIn.startAutentification()) {
     std::printf("guid %s\n", qPrintable(signIn.GetOrduGuidString()));

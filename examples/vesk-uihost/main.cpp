@@ -16,7 +16,7 @@ extern "C" void endServing(int) { KVOPipeServer::terminateFromSignal(); }
 int main(int argc, char** argv) {
   if (argc > 1 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
     std::printf(
-        "Usage: vesk-uihost [PREFIX]\n"
+        "usage: vesk-uihost [PREFIX]\n"
         "Serves dialog requests (facilities \"vesk\" and \"kvo\") on the named pipe of PREFIX;\n"
         "without PREFIX the first word of $PROCESS_ARGUMENTS, else \"vesk-uihost\".\n"
         "Prints \"ready <socket path>\" once it listens. Ends on SIGINT or SIGTERM (exit 0);\n"

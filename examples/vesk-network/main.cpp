@@ -1,7 +1,7 @@
-// enrolwise-network: asks the wizard library whether the internet answered its
+// vesk-network: asks the wizard library whether the internet answered its
 // load-time look-up, and refreshes the cached service URLs.
 //
-//   enrolwise-network [--wait] [--discover]
+//   vesk-network [--wait] [--discover]
 //
 // Run it inside the test bench (tests/support/isolate) or with every host
 // setting pointing at this machine: the library looks up its probe host as
@@ -17,14 +17,15 @@
 
 namespace {
 
-void usage() {
-  std::puts(
-      "usage: enrolwise-network [--wait] [--discover]\n"
-      "  prints the library's reachability answer at once (-1 while its look-up runs)\n"
-      "  --wait      then waits up to 30 seconds for the look-up to end and prints it again\n"
-      "  --discover  refreshes the service URLs (VESK_DIRECTORY_URL, VESK_DIRECTORY_SERVICES)\n"
-      "              through the system proxy and prints 0 (all found) or 1; a proxy that asks\n"
-      "              for credentials opens the credential dialog");
+void usage(FILE* out) {
+  std::fputs(
+      "usage: vesk-network [--wait] [--discover]\n"
+      "Prints the wizard library's reachability answer at once (-1 while its load-time\n"
+      "look-up runs). --wait then waits up to 30 seconds for the look-up to end and\n"
+      "prints it again. --discover refreshes the service URLs (VESK_DIRECTORY_URL,\n"
+      "VESK_DIRECTORY_SERVICES) through the system proxy and prints 0 (all found) or 1;\n"
+      "a proxy that asks for credentials opens the credential dialog.\n",
+      out);
 }
 
 }  // namespace
@@ -37,9 +38,12 @@ int main(int argc, char** argv) {
       wait = true;
     } else if (std::strcmp(argv[i], "--discover") == 0) {
       discover = true;
+    } else if (std::strcmp(argv[i], "--help") == 0) {
+      usage(stdout);
+      return 0;
     } else {
-      usage();
-      return std::strcmp(argv[i], "--help") == 0 ? 0 : 2;
+      usage(stderr);
+      return 2;
     }
   }
   // The credential dialog needs an application object; the host owns it.
