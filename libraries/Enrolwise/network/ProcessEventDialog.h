@@ -15,6 +15,8 @@ class ProcessEventDialog : public QDialog {
  public:
   explicit ProcessEventDialog(CInternalData* internalData);
 
+  void setInternalData(CInternalData* internalData) { mInternalData = internalData; }
+
  public slots:
   /// Closes the dialog accepted on the next pass of the event loop, so that the
   /// signal that called it returns first.
@@ -24,6 +26,26 @@ class ProcessEventDialog : public QDialog {
 
  private:
   CInternalData* mInternalData;
+};
+
+/// The wait dialog of one wait: the process's own, made modal, invisible and
+/// 0 x 0 once, so that its native window is not made again for every wait.
+/// A wait that starts inside another's nested loop gets a dialog of its own.
+/// When the lease ends, an answer still queued for the dialog is dropped: it
+/// belongs to this wait and must not end the next one.
+class WaitDialogLease {
+ public:
+  explicit WaitDialogLease(CInternalData* internalData);
+  ~WaitDialogLease();
+  WaitDialogLease(const WaitDialogLease&) = delete;
+  WaitDialogLease& operator=(const WaitDialogLease&) = delete;
+
+  ProcessEventDialog* get() const { return mDialog; }
+  ProcessEventDialog* operator->() const { return mDialog; }
+
+ private:
+  ProcessEventDialog* mDialog;
+  bool mShared;
 };
 
 }  // namespace vesk::enrolwise

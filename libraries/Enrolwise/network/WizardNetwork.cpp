@@ -101,15 +101,12 @@ bool CWizardData::detectInternetConnection() {
   if (!needsTest(table != interfaceTable, offlineFlag, sinceLastTest)) return internetState != 0;
 
   lastTestTime.start();
-  // Destroyed on every way out; the socket goes before the objects it signals.
-  auto dialog = std::make_unique<ProcessEventDialog>(internalData);
+  // Released on every way out; the socket goes before the objects it signals.
+  WaitDialogLease dialog(internalData);
   auto proxyInfo = std::make_unique<EWProxyInfo>();
   auto timer = std::make_unique<QTimer>();
   auto socket = std::make_unique<QTcpSocket>();
   proxyInfo->setInternalData(internalData);
-  dialog->setModal(true);
-  dialog->setAttribute(Qt::WA_DontShowOnScreen);
-  dialog->resize(0, 0);
   proxyInfo->setParentWidget(dialog.get());
   timer->setSingleShot(true);
   // The time-out does not run while the user types credentials.

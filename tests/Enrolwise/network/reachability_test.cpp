@@ -3,6 +3,7 @@
 // answer, and a proxy that asks for credentials, which then serve the browser.
 #include "network/CredentialPrompt.h"
 #include "network/EWProxyInfo.h"
+#include "network/ProcessEventDialog.h"
 #include "network/WizardProxy.h"
 #include "network_test_support.h"
 #include "wizard/InternalData.h"
@@ -11,6 +12,7 @@
 
 #include <testbench/testbench.h>
 
+#include <QApplication>
 #include <QAuthenticator>
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -229,6 +231,40 @@ TEST_F(Reachability, TheWindowsErrorReportCarriesTheProductIdentity) {
   EXPECT_THAT(log, HasSubstr("<ber:Language>de_DE</ber:Language>"));
   EXPECT_THAT(log, HasSubstr("<ber:ServerURL>https://h/p?a=1&amp;b=2</ber:ServerURL>"));
   EXPECT_THAT(log, HasSubstr("<ber:ErrorCode>Timeout</ber:ErrorCode>"));
+}
+
+// The process's wait dialog is lent to one wait after another. Each wait is
+// modal and ends with its own answer: a second answer that an earlier wait
+// left queued does not end the next, and a wait inside another's nested loop
+// has a dialog of its own.
+TEST(WaitDialog, EachWaitIsModalAndEndsWithItsOwnAnswer) {
+  ProcessEventDialog* first = nullptr;
+  {
+    WaitDialogLease wait(nullptr);
+    first = wait.get();
+    // The time-out comes right after the connection, before the wait ends.
+    QObject::connect(wait.get(), &QDialog::accepted, wait.get(), &ProcessEventDialog::slotReject);
+    wait->slotAccept();
+    EXPECT_EQ(wait->exec(), QDialog::Accepted);
+    QObject::disconnect(wait.get(), &QDialog::accepted, nullptr, nullptr);
+  }
+  WaitDialogLease next(nullptr);
+  EXPECT_EQ(next.get(), first);
+  QWidget* modal = nullptr;
+  int nestedAnswer = -1;
+  QTimer::singleShot(0, [&] {
+    modal = QApplication::activeModalWidget();
+    {
+      WaitDialogLease nested(nullptr);
+      EXPECT_NE(nested.get(), next.get());
+      nested->slotAccept();
+      nestedAnswer = nested->exec();
+    }
+    next->slotAccept();
+  });
+  EXPECT_EQ(next->exec(), QDialog::Accepted);
+  EXPECT_EQ(modal, next.get());
+  EXPECT_EQ(nestedAnswer, QDialog::Accepted);
 }
 
 TEST(ProxyInfo, WhatCountsAsTheProxyResponding) {
