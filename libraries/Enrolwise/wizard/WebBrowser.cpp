@@ -122,7 +122,16 @@ CWinBrowserWidget::CWinBrowserWidget() {
           &CWinBrowserWidget::slotDocumentComplete);
 }
 
-CWinBrowserWidget::~CWinBrowserWidget() = default;
+CWinBrowserWidget::~CWinBrowserWidget() {
+  // A page deleted while it loads ends its load, and its replies finish, on
+  // the way out: the view and the page go while this widget is still whole,
+  // and what they report then is not passed on.
+  mClosing = true;
+  QPointer<QWebPage> page = mpAxBrowser->page();
+  delete mpAxBrowser;
+  mpAxBrowser = nullptr;
+  delete page.data();
+}
 
 void CWinBrowserWidget::setNetworkAccessManager(QNetworkAccessManager* manager) {
   mpAxBrowser->page()->setNetworkAccessManager(manager);
@@ -222,6 +231,7 @@ void CWinBrowserWidget::confirmWindow(const QString& title) {
 void CWinBrowserWidget::hideScrollBars(bool hide) { mHideScrollBars = hide; }
 
 bool CWinBrowserWidget::beforeNavigate(const QUrl& url) {
+  if (mClosing) return false;
   if (!mAuthenticationOffered) {
     mpAuthenticationService = authenticationServiceToOffer();
     mAuthenticationOffered = true;
@@ -245,6 +255,7 @@ void CWinBrowserWidget::mainLoadFailed(const QUrl& url, int status) {
 }
 
 void CWinBrowserWidget::slotReplyFinished(QNetworkReply* reply) {
+  if (mClosing) return;
   QWebFrame* main = mpAxBrowser->page()->mainFrame();
   if (reply->request().originatingObject() != main) return;
   if (!mDocumentReply) {
@@ -270,6 +281,7 @@ void CWinBrowserWidget::slotReplyFinished(QNetworkReply* reply) {
 }
 
 void CWinBrowserWidget::slotDocumentComplete(bool ok) {
+  if (mClosing) return;
   QWebFrame* main = mpAxBrowser->page()->mainFrame();
   if (mLoadFailed) {
     mLoadFailed = false;

@@ -108,6 +108,7 @@ class CWinBrowserWidget : public CBrowserWidget {
   CWinWebBrowserControl* mpAxBrowser = nullptr;
   QVBoxLayout* mpBrowserLayout = nullptr;
   bool mHideScrollBars = false;
+  bool mClosing = false;  // the page and its loads are being torn down
   bool mAuthenticationOffered = false;
   ISiteServiceProvider* mpAuthenticationService = nullptr;
   QSet<QString> mAnsweredProxies;

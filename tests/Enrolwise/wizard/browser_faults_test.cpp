@@ -19,6 +19,7 @@
 #include <QWebView>
 
 #include "testbench/environment.h"
+#include "testbench/http_server.h"
 #include "wizard/WebBrowser.h"
 #include "wizard_fixture.h"
 
@@ -212,6 +213,32 @@ TEST(WizardRun, AWizardThatEndsBeforeItsLoopStartsReturns) {
       writePages(tempRoot(QStringLiteral("pages")), {{"EWQuit.html", page("Quit", "")}});
   EXPECT_EQ(runWizard(resources, QStringLiteral("EWQuit.html"), new CPlainPage, WizardDescription{}),
             WizardFinished);
+  EXPECT_EQ(leftWorkingFolders(), QStringList());
+}
+
+TEST(WizardRun, AWizardEndedWhileItsPageIsStillLoadingReturns) {
+  // The page's load ends while the window is being deleted.
+  vesk::testbench::ScriptedHttpServer server;
+  vesk::testbench::Response silent;
+  silent.silent = true;
+  server.route("GET", "/slow.html", silent);
+  const QString slow = QString::fromStdString(server.url("/slow.html"));
+  const QString resources =
+      writePages(tempRoot(QStringLiteral("pages")), {{"Start.html", page("Start", pageLink("slow", slow))}});
+  QTimer asked;
+  auto* start = new ScriptedHandler(
+      [](ScriptedHandler& h, const QString&) {
+        later([&h] { clickOn(viewOf(h), QStringLiteral("#slow")); });
+      },
+      [&](ScriptedHandler& h, const QString&, bool&) {
+        CPortalWnd* window = h.mpCPortalWnd;
+        QObject::connect(&asked, &QTimer::timeout, window, [&server, window] {
+          if (!server.requests().empty()) window->done(1);
+        });
+        asked.start(10);
+      });
+  EXPECT_EQ(runWizard(resources, QStringLiteral("Start.html"), start, WizardDescription{}), WizardFinished);
+  EXPECT_EQ(server.requests().size(), 1u);
   EXPECT_EQ(leftWorkingFolders(), QStringList());
 }
 
