@@ -4,7 +4,6 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QSettings>
-#include <QTextStream>
 
 #include "wizard/InternalData.h"
 #include "wizard/WizardConstants.h"
@@ -30,13 +29,19 @@ int CWizardData::loadXmlFile(const QString& path) {
 }
 
 int CWizardData::writeUtf16File(const QString& path, const QString& text) {
+  QByteArray bytes("\xFF\xFE", 2);
+  bytes.reserve(2 + 2 * text.size());
+  for (const QChar c : text) {
+    bytes.append(static_cast<char>(c.unicode() & 0xFF));
+    bytes.append(static_cast<char>(c.unicode() >> 8));
+  }
+  // Written over in place and then cut to its length: a file emptied before
+  // it is written again makes the file system flush it when it is closed, which
+  // takes longer than the write (the page data script is rewritten on every page).
   QFile file(path);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return 1;
-  file.write("\xFF\xFE", 2);
-  QTextStream stream(&file);
-  stream.setCodec("UTF-16LE");
-  stream << text;
-  stream.flush();
+  if (!file.open(QIODevice::ReadWrite) && !file.open(QIODevice::WriteOnly)) return 1;
+  if (file.write(bytes) != bytes.size()) return 1;
+  if (file.size() > bytes.size() && !file.resize(bytes.size())) return 1;
   return 0;
 }
 

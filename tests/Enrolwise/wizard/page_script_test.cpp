@@ -34,8 +34,9 @@ TEST(PageDataScript, StartsWithMarkAndVersionAndNoValueEndsItsString) {
   internal.setWizardData(&data);
   data.setNoInternetCheck(true);
   data.setProductResourceValue(0, QStringLiteral("/a\"b\\c\nd\re\u2028f"));
+  data.setProductResourceValue(1, QStringLiteral("a longer value than the one that replaces it"));
   ASSERT_EQ(data.writePageDataScript(), 0);
-  data.setProductResourceValue(1, QStringLiteral("second"));
+  data.setProductResourceValue(1, QStringLiteral("second"));  // nothing of the longer script is left
   ASSERT_EQ(data.writePageDataScript(), 0);
 
   QByteArray head;
