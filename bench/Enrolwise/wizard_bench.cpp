@@ -59,15 +59,17 @@ double median(std::vector<double> values) {
 }
 
 // A bare view: milliseconds to the first page, and from there to the second.
+// It starts loading before it is shown, in the wizard's order: shown first, it
+// sometimes paints before the load ends and takes twice as long.
 std::pair<double, double> bareView(const QString& root) {
   QElapsedTimer clock;
   clock.start();
   QWebView view;
   view.resize(780, 690);
-  view.show();
   QEventLoop loop;
   QObject::connect(&view, &QWebView::loadFinished, &loop, &QEventLoop::quit);
   view.load(QUrl::fromLocalFile(root + QStringLiteral("/Webdepot/First.html")));
+  view.show();
   loop.exec();
   const double first = clock.nsecsElapsed() / 1e6;
   clock.restart();
