@@ -174,13 +174,14 @@ TEST(ProgramData, FolderSitsBesideTheLibraryFolder) {
   for (const Case& c : cases) EXPECT_EQ(programDataFolderFor(c.module).string(), c.data) << c.module;
 }
 
-TEST(CredentialPrompt, ProgramSitsInTheLibexecFolderOfTheLibrarysPrefix) {
+TEST(CredentialPromptProgram, SitsInTheLibexecFolderOfTheLibrarysPrefix) {
   const std::string tail = std::string("/" VESK_INSTALL_LIBEXECDIR "/vesk/vesk-credential-prompt");
   struct Case {
     const char* module;
     std::string program;
   } cases[] = {
       {"/usr/lib/libMeterly.so.1", "/usr" + tail},
+      {"/opt/vesk/lib/libMeterly.so.1", "/opt/vesk" + tail},
       {"/usr/lib/x86_64-linux-gnu/libMeterly.so.1", "/usr" + tail},
       {"/opt/vesk/lib64/libMeterly.so", "/opt/vesk" + tail},
       {"/home/me/build/release/lib/libMeterly.so", "/home/me/build/release" + tail},
@@ -232,10 +233,4 @@ TEST(CredentialPromptAnswer, OnlyAWholeOkRecordCarriesCredentials) {
     EXPECT_EQ(answer.credentials.user, c.user) << c.bytes;
     EXPECT_EQ(answer.credentials.password, c.password) << c.bytes;
   }
-}
-
-TEST(CredentialPromptProgram, SitsInLibexecBesideTheLibraryFolder) {
-  EXPECT_EQ(credentialPromptProgramFor("/opt/vesk/lib/libMeterly.so.1").string(),
-            "/opt/vesk/libexec/vesk/vesk-credential-prompt");
-  EXPECT_EQ(credentialPromptProgramFor("").string(), "");
 }
