@@ -64,7 +64,8 @@ ENROLWISE_EXPORT int EWURIDiscover(void);
  * application object, the first call makes one and keeps it for later runs.
  * Result: 0 finished, 1 failure, 2 page handler result 4, 3 cancelled or closed,
  * 4 quit with stored error 10 or handler result 5, 5 handler result 7,
- * 6 handler result 6; -1 for a null handle or start page. */
+ * 6 handler result 6; -1 for a null handle or start page. A process whose Qt
+ * application object has no widgets (not a QApplication) gets 1 at once. */
 ENROLWISE_EXPORT int EWRunWizard(void* handle, const char16_t* startPage);
 
 #ifdef __cplusplus

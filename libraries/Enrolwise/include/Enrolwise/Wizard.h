@@ -75,7 +75,8 @@ enum WizardResult : int {
 /// Shows the wizard of `instance` (a handle of EWCreateInstance) from
 /// `startPage` (a page file name under "Webdepot/", or an http or https URL),
 /// with `startHandler` (owned from here on; may be null) for the start page,
-/// and returns when it has ended. Needs a QApplication on the calling thread.
+/// and returns when it has ended. Needs a QApplication on the calling thread;
+/// without one, or with a null instance, it returns WizardFailed at once.
 /// The description must outlive the call.
 ENROLWISE_EXPORT int RunWizard(void* instance, const QString& startPage, CPageHandler* startHandler,
                                const WizardDescription& description = defaultWizardDescription());
