@@ -21,6 +21,7 @@
 #include "testbench/environment.h"
 #include "testbench/http_server.h"
 #include "wizard/WebBrowser.h"
+#include "wizard/WebContentController.h"
 #include "wizard_fixture.h"
 
 using namespace vesk::enrolwise;
@@ -333,6 +334,31 @@ TEST(WizardContent, TheControllerWorksOnTheLiveDocumentAndTreatsTextsAsData) {
     later([window] { window->done(1); });
   });
   EXPECT_EQ(runWizard(resources, QStringLiteral("Form.html"), handler, WizardDescription{}), WizardFinished);
+}
+
+TEST(WizardContent, AControllerWithoutADocumentAnswersEverythingEmpty) {
+  CWinContentController c(nullptr);
+  const QString f = QStringLiteral("f"), n = QStringLiteral("n");
+  QString texts = QStringLiteral("old"), title = QStringLiteral("old");
+  int selected = 7;
+  c.setElementValue(f, n, QStringLiteral("v"), 0);
+  c.setSelectValues(f, n, QStringLiteral("v"));
+  c.setCheckedValues(f, n, QStringLiteral("v"));
+  c.setInnerHtml(n, QStringLiteral("<b>x</b>"), 0);
+  c.setLink(f, n, QStringLiteral("Next.html"));
+  c.setInnerText(f, n, QStringLiteral("x"));
+  c.setStyleText(f, n, QStringLiteral("color: red"));
+  EXPECT_EQ(c.getElementValue(f, n, 0), QString());
+  EXPECT_EQ(c.getSelectValues(f, n, texts, selected), QString());
+  EXPECT_EQ(texts, QString());
+  EXPECT_EQ(c.getCheckedValues(f, n), QString());
+  EXPECT_EQ(c.getInnerHtml(n, 0), QString());
+  c.pageTitle(title);
+  EXPECT_EQ(title, QString());
+  EXPECT_FALSE(c.hasElement(n));
+  EXPECT_FALSE(c.submitForm(f));
+  EXPECT_EQ(c.frameController(n), nullptr);
+  EXPECT_EQ(c.pageHtml(), QString());
 }
 
 TEST(WizardContent, SubmitSendsAFormWithAControlNamedSubmit) {
