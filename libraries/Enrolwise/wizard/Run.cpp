@@ -135,7 +135,8 @@ int RunWizard(void* handle, const QString& startPage, CPageHandler* startHandler
     if (texts) QCoreApplication::installTranslator(texts);
 
   data.discoverProxySettings();
-  auto* browser = new CWinBrowserWidget;
+  CWinBrowserWidget* browser = createBrowserWidget(window.get());
+  if (!browser) return WizardFailed;
   window->attachBrowserWidget(browser);
   internal.setStartUrlParameter(CWizardData::urlEncode(QDir::toNativeSeparators(data.workingFolder())));
   data.setProductResourceValue(0, instance->productResourceFile0);

@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWebFrame>
+#include <new>
 
 #include "platform/mail.h"
 #include "wizard/ProxyAuthentication.h"
@@ -132,6 +133,8 @@ CWinBrowserWidget::~CWinBrowserWidget() {
   mpAxBrowser = nullptr;
   delete page.data();
 }
+
+CWinBrowserWidget* createBrowserWidget(QWidget*) { return new (std::nothrow) CWinBrowserWidget; }
 
 void CWinBrowserWidget::setNetworkAccessManager(QNetworkAccessManager* manager) {
   mpAxBrowser->page()->setNetworkAccessManager(manager);

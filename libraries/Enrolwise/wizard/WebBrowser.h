@@ -120,6 +120,10 @@ class CWinBrowserWidget : public CBrowserWidget {
   int mLoadStatus = 0;
 };
 
+/// The wizard's browser widget, made without a parent (`parent` is not used:
+/// the window adopts the widget into its layout); null when it cannot be made.
+CWinBrowserWidget* createBrowserWidget(QWidget* parent);
+
 /// Result of sendMail's test of its texts: 0, or 1010 to 1013 for the last of
 /// to, subject, body and attachment that holds a character above U+00FF.
 int mailTextCheck(const QString& to, const QString& subject, const QString& body, const QString& attachment);
