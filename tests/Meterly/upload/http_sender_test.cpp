@@ -28,6 +28,7 @@ const std::string kAccepted =
 class TestServices : public SenderServices {
  public:
   std::optional<std::string> proxy;
+  vesk::platform::ProxyCredentials configuredCredentials;
   std::optional<vesk::platform::ProxyCredentials> answer;
   long timeout = 10000;
   std::atomic<bool> shuttingDown{false};
@@ -40,9 +41,10 @@ class TestServices : public SenderServices {
 
   bool ShuttingDown() override { return shuttingDown; }
   long TimeoutMilliseconds() override { return timeout; }
-  std::optional<std::string> DiscoverProxy() override {
+  std::optional<UploadProxy> DiscoverProxy() override {
     ++discoveries;
-    return proxy;
+    if (!proxy) return std::nullopt;
+    return UploadProxy{*proxy, configuredCredentials};
   }
   std::optional<vesk::platform::ProxyCredentials> AskProxyCredentials(const std::string&) override {
     ++asked;
@@ -253,6 +255,32 @@ TEST_F(HttpSender, ProxyCredentialsAskedOnceKeptAndNeverRepeatedAfterCancel) {
   EXPECT_EQ(wrong.asked, 1);
   EXPECT_EQ(wrong.transfers, 1);  // not sent directly either
   EXPECT_TRUE(plain.requests().empty());
+}
+
+// Credentials that the user's proxy configuration names answer the proxy
+// without a question; those the user typed in this process come first.
+TEST_F(HttpSender, ConfiguredProxyCredentialsAnswerWithoutAsking) {
+  AuthProxy proxy("proxyuser", "secret_1");
+  auto server = ScriptedHttpServer::https({"usage.vesk.test"});
+  server->route("POST", "/upload", Response::ok(kAccepted));
+  const std::string proxyText = "127.0.0.1:" + std::to_string(proxy.port());
+  TestServices configured;
+  configured.proxy = proxyText;
+  configured.configuredCredentials = {"proxyuser", "secret_1"};
+  EXPECT_EQ(send(server->url("/upload", "usage.vesk.test"), configured), kSendAccepted)
+      << configured.allLog();
+  EXPECT_EQ(configured.asked, 0);
+
+  TestServices typed;
+  typed.proxy = proxyText;
+  typed.answer = vesk::platform::ProxyCredentials{"proxyuser", "secret_1"};
+  EXPECT_EQ(send(server->url("/upload", "usage.vesk.test"), typed), kSendAccepted) << typed.allLog();
+  TestServices stale;
+  stale.proxy = proxyText;
+  stale.configuredCredentials = {"proxyuser", "stale"};
+  EXPECT_EQ(send(server->url("/upload", "usage.vesk.test"), stale), kSendAccepted) << stale.allLog();
+  EXPECT_EQ(stale.asked, 0);
+  EXPECT_EQ(server->requests().size(), 3u);
 }
 
 // Credentials reach the proxy exactly as typed, ":" and "%" included, and a

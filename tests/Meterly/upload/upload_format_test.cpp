@@ -247,7 +247,10 @@ TEST(UploadProxy, ScriptAnswerWithPortWinsThenTheStaticProxyWithPort) {
     ProxyConfig config;
     std::optional<ProxyChoice> script;
     std::optional<std::string> proxy;
+    std::string user = {};  ///< of the credentials that go with it
   };
+  ProxyConfig withCredentials = config(true, "static:8080");
+  withCredentials.credentials = {"u", "p"};
   const std::vector<Case> cases = {
       {config(true, "static:8080"), choice(ProxyChoice::Outcome::Proxy, {"pac:3128", "other:1"}), "pac:3128"},
       {config(true, "static:8080"), choice(ProxyChoice::Outcome::Direct, {}), "static:8080"},
@@ -257,7 +260,16 @@ TEST(UploadProxy, ScriptAnswerWithPortWinsThenTheStaticProxyWithPort) {
       {config(true, "bare-host"), std::nullopt, std::nullopt},
       {config(false, "static:8080"), std::nullopt, std::nullopt},
       {config(false, ""), choice(ProxyChoice::Outcome::Failed, {}), std::nullopt},
+      // The configuration's credentials belong to its own proxy, not to one a script names.
+      {withCredentials, std::nullopt, "static:8080", "u"},
+      {withCredentials, choice(ProxyChoice::Outcome::Failed, {}), "static:8080", "u"},
+      {withCredentials, choice(ProxyChoice::Outcome::Proxy, {"pac:3128"}), "pac:3128", ""},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(ChooseUploadProxy(c.config, c.script ? &*c.script : nullptr), c.proxy);
+  for (const Case& c : cases) {
+    const std::optional<UploadProxy> chosen = ChooseUploadProxy(c.config, c.script ? &*c.script : nullptr);
+    ASSERT_EQ(chosen.has_value(), c.proxy.has_value());
+    if (!chosen) continue;
+    EXPECT_EQ(chosen->address, *c.proxy);
+    EXPECT_EQ(chosen->credentials.user, c.user);
+  }
 }

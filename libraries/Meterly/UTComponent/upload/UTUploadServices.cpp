@@ -47,7 +47,7 @@ bool CUTUploadServices::ShuttingDown() { return IsComponentShuttingDown() || man
 
 long CUTUploadServices::TimeoutMilliseconds() { return static_cast<long>(config_.GetCommunicationTimeOut()); }
 
-std::optional<std::string> CUTUploadServices::DiscoverProxy() {
+std::optional<UploadProxy> CUTUploadServices::DiscoverProxy() {
   return meterly::DiscoverProxy([this] { return ShuttingDown(); });
 }
 

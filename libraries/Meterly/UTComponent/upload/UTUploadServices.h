@@ -20,7 +20,7 @@ class CUTUploadServices : public SenderServices {
 
   bool ShuttingDown() override;
   long TimeoutMilliseconds() override;
-  std::optional<std::string> DiscoverProxy() override;
+  std::optional<UploadProxy> DiscoverProxy() override;
   std::optional<vesk::platform::ProxyCredentials> AskProxyCredentials(const std::string& proxy) override;
   UploadBodyResult BuildBody(const std::filesystem::path& archive, std::string& body) override;
   /// Stores the reply's status; on acceptance stamps LastSendTimestamp and saves.

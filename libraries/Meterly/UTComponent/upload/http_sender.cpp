@@ -187,18 +187,21 @@ int CUTHttpSender::Send(const std::filesystem::path& archive, std::u16string& se
     // Finding the proxy may take seconds (a proxy script): not once shutdown has begun.
     if (services_.ShuttingDown()) throw SendFailure{"Payload transmission stopped"};
     // The proxy is ours to decide: none means none, whatever the environment says.
-    std::optional<std::string> proxy = services_.DiscoverProxy();
+    std::optional<UploadProxy> proxy = services_.DiscoverProxy();
     bool viaProxy = proxy.has_value();
     curl_easy_setopt(easy, CURLOPT_NOPROXY, "");
     CurlCredentials curlCredentials;
     if (viaProxy) {
-      services_.Log(5, "Proxy " + *proxy + " is enabled!");
-      curl_easy_setopt(easy, CURLOPT_PROXY, proxy->c_str());
+      services_.Log(5, "Proxy " + proxy->address + " is enabled!");
+      curl_easy_setopt(easy, CURLOPT_PROXY, proxy->address.c_str());
       // Basic, sent with the first request: libcurl decodes the credentials once
       // on that path (its negotiating path decodes them twice).
       curl_easy_setopt(easy, CURLOPT_PROXYAUTH, static_cast<long>(CURLAUTH_BASIC));
+      // Those the user typed in this process come first, then the configuration's.
       std::lock_guard<std::mutex> guard(keptCredentials().lock);
-      if (!keptCredentials().value.empty()) curlCredentials.apply(easy, keptCredentials().value);
+      const vesk::platform::ProxyCredentials& known =
+          keptCredentials().value.empty() ? proxy->credentials : keptCredentials().value;
+      if (!known.empty()) curlCredentials.apply(easy, known);
     } else {
       curl_easy_setopt(easy, CURLOPT_PROXY, "");
     }
@@ -227,7 +230,8 @@ int CUTHttpSender::Send(const std::filesystem::path& archive, std::u16string& se
         // A proxy may answer 407 and close before it read the body: a failed transfer with that status.
         if (connectCode == 407 || responseCode == 407) {
           services_.Log(5, "Need UserName/Password for Proxy!");
-          std::optional<vesk::platform::ProxyCredentials> answer = services_.AskProxyCredentials(*proxy);
+          std::optional<vesk::platform::ProxyCredentials> answer =
+              services_.AskProxyCredentials(proxy->address);
           if (answer && !answer->user.empty() && !answer->password.empty()) {
             services_.Log(5, " UserName/Password for Proxy!");
             {

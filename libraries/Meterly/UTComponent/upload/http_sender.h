@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "proxy_discovery.h"
 #include "response_buffer.h"
 #include "upload_request.h"
 
@@ -25,8 +26,8 @@ class SenderServices {
   virtual bool ShuttingDown() = 0;
   /// CommunicationTimeOut in milliseconds.
   virtual long TimeoutMilliseconds() = 0;
-  /// The proxy for the upload as "host:port", or nothing to go directly.
-  virtual std::optional<std::string> DiscoverProxy() = 0;
+  /// The proxy for the upload, or nothing to go directly.
+  virtual std::optional<UploadProxy> DiscoverProxy() = 0;
   /// Asks the user; credentials only when both parts were entered just now.
   virtual std::optional<vesk::platform::ProxyCredentials> AskProxyCredentials(const std::string& proxy) = 0;
   /// The request body for `archive` (see BuildUploadRequest).

@@ -13,17 +13,17 @@ bool hasPort(const std::string& proxy) { return proxy.find(':') != std::string::
 
 }  // namespace
 
-std::optional<std::string> ChooseUploadProxy(const vesk::platform::ProxyConfig& config,
+std::optional<UploadProxy> ChooseUploadProxy(const vesk::platform::ProxyConfig& config,
                                              const vesk::platform::ProxyChoice* scriptChoice) {
   using Outcome = vesk::platform::ProxyChoice::Outcome;
   if (scriptChoice && scriptChoice->outcome == Outcome::Proxy && !scriptChoice->proxies.empty() &&
       hasPort(scriptChoice->proxies.front()))
-    return scriptChoice->proxies.front();
-  if (config.enabled && hasPort(config.server)) return config.server;
+    return UploadProxy{scriptChoice->proxies.front(), {}};
+  if (config.enabled && hasPort(config.server)) return UploadProxy{config.server, config.credentials};
   return std::nullopt;
 }
 
-std::optional<std::string> DiscoverProxy(const std::function<bool()>& stop) {
+std::optional<UploadProxy> DiscoverProxy(const std::function<bool()>& stop) {
   const vesk::platform::ProxyConfig config = vesk::platform::readProxyConfig();
   if (config.autoDetect || !config.scriptUrl.empty()) {
     const std::string probe = vesk::platform::setting(vesk::platform::Setting::METERLY_PROXY_PROBE_URL);

@@ -14,17 +14,26 @@
 
 namespace meterly {
 
+/// The proxy an upload goes through.
+struct UploadProxy {
+  std::string address;  ///< as libcurl's proxy option takes it, "host:port"
+  /// Those the user's configuration names for it (inside a proxy variable, or
+  /// the desktop's settings); empty for a proxy a script chose.
+  vesk::platform::ProxyCredentials credentials;
+};
+
 /// The decision: the proxy script's first proxy when a script was asked and
-/// named one with a port; else the user's static proxy when it has a port;
-/// else none. `scriptChoice` is null when the configuration names no script.
-std::optional<std::string> ChooseUploadProxy(const vesk::platform::ProxyConfig& config,
+/// named one with a port; else the user's static proxy when it has a port,
+/// with the configuration's credentials; else none. `scriptChoice` is null
+/// when the configuration names no script.
+std::optional<UploadProxy> ChooseUploadProxy(const vesk::platform::ProxyConfig& config,
                                              const vesk::platform::ProxyChoice* scriptChoice);
 
 /// The user's proxy for the upload, as libcurl's proxy option takes it: asks
 /// the script (automatic detection or the configured script) for the probe
 /// URL setting, then the static proxy. Blocks for the script at most ~15 s,
 /// or until about a second after `stop` answers true.
-std::optional<std::string> DiscoverProxy(const std::function<bool()>& stop = {});
+std::optional<UploadProxy> DiscoverProxy(const std::function<bool()>& stop = {});
 
 /// What showing the prompt needs of the library around it.
 struct ProxyPromptHooks {
