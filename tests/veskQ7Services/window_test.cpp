@@ -126,12 +126,14 @@ TEST(SignInWindow, AProblemPageBringsBackTheLoadingFrameUntilTheNextGoodPage) {
   };
   ASSERT_TRUE(load("<p>Sign in to your account</p>"));
   ASSERT_FALSE(window.loadingFrame()->isVisible());
+  ASSERT_LT(window.height(), 280) << "a page of one line";
 
   ASSERT_TRUE(load("<p>xoauth_problem=token_rejected</p>"));
   EXPECT_EQ(replays.count(), 1);
   EXPECT_FALSE(window.webView()->isVisible());
   EXPECT_TRUE(window.loadingFrame()->isVisible());
   EXPECT_TRUE(window.animation()->isRunning());
+  EXPECT_EQ(window.size(), QSize(270, 280)) << "the loading frame at its own size, not the last page's";
 
   ASSERT_TRUE(load("<p>Sign in to your account</p>"));
   EXPECT_TRUE(window.webView()->isVisible());

@@ -175,10 +175,11 @@ void VeskQ7Dialog::loadFinished(bool ok) {
     qDebug() << "VeskQ7Dialog::loadFinished: the page reports a problem";
     webView_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     webView_->hide();
-    // Until the next page the user sees the loading frame at work rather than
-    // an empty window.
+    // Until the next page the user sees the loading frame at work, at the
+    // size it was made for, rather than an empty window.
     mpLoadingFrame_->show();
     animation_->start();
+    setFixedSize(kLoadingSize);
     emit processReplay(text);
     return;
   }
