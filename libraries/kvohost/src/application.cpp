@@ -2,11 +2,13 @@
 #include <kvohost/kvohost.h>
 
 #include "decisions.h"
+#include "form_steps.h"
 #include "locale_translator.h"
 
 #include <kvobase/dictionary.h>
 #include <kvobase/translator_cache.h>
 #include <kvopipe/server.h>
+#include <kvoui/dialog.h>
 #include <kvoui/element.h>
 #include <qtls/defaultssl.h>
 
@@ -29,6 +31,16 @@ void LocaleTranslatorScope::removeLocaleTranslator() {
   if (installed_ && translator_ && QCoreApplication::instance())
     QCoreApplication::removeTranslator(translator_);
   installed_ = false;
+}
+
+KVOUIElement* wireDialog(KVOQtApplication* application, KVOUIDialog* dialog, KVOPipeSession* session,
+                         KVOPipePacket* request, KVOPipeFacility* facility, KVODictionaryList* list) {
+  KVOUIElement* element = application->initUI(dialog->element(), session, request, facility, list);
+  if (!element) {
+    dialog->element()->setClosing(true);
+    delete dialog;
+  }
+  return element;
 }
 
 }  // namespace kvohost

@@ -20,6 +20,20 @@ KVORef<KVOPipePacket> request(const char* code) {
   return KVORef<KVOPipePacket>::adopt(new KVOPipePacket(QString::fromLatin1(code), nullptr, 0));
 }
 
+/// The request of the license dialogs: texts of the chosen dictionary may
+/// refer to these attributes.
+KVORef<KVOPipePacket> licenseRequest(const QString& selector, const QString& locale,
+                                     const QString& licenseName, const QString& errorCode,
+                                     const QString& message) {
+  auto packet = request("vesk.ErrorDialog");
+  packet->setAttribute(QStringLiteral("selector"), selector);
+  packet->setAttribute(QStringLiteral("locale"), locale);
+  packet->setAttribute(QStringLiteral("license_name"), licenseName);
+  packet->setAttribute(QStringLiteral("error_code"), errorCode);
+  packet->setAttribute(QStringLiteral("message"), message);
+  return packet;
+}
+
 }  // namespace
 
 int kvoMessageBox(const QString& title, const QString& caption, long icon, const QString& button0,
@@ -55,25 +69,15 @@ int kvoErrorDialog(const QString& title, const QString& caption, const QString& 
 int veskErrorDialog(const QString& selector, const QString& licenseName, long numDays,
                     const QString& errorCode, const QString& message, const QString& locale,
                     KVODictionary* extra) {
-  auto packet = request("vesk.ErrorDialog");
-  packet->setAttribute(QStringLiteral("selector"), selector);
-  packet->setAttribute(QStringLiteral("locale"), locale);
-  packet->setAttribute(QStringLiteral("license_name"), licenseName);
-  packet->setAttribute(QStringLiteral("error_code"), errorCode);
-  packet->setAttribute(QStringLiteral("message"), message);
+  auto packet = licenseRequest(selector, locale, licenseName, errorCode, message);
   packet->setAttribute(QStringLiteral("num_days"), numDays);
   return exchange(packet.get(), extra);
 }
 
 int veskChoiceDialog(const QString& selector, const QString& licenseName, const QString& errorCode,
                      const QString& message, const QString& locale, KVODictionary* extra) {
-  auto packet = request("vesk.ErrorDialog");
-  packet->setAttribute(QStringLiteral("selector"), selector);
-  packet->setAttribute(QStringLiteral("locale"), locale);
-  packet->setAttribute(QStringLiteral("license_name"), licenseName);
-  packet->setAttribute(QStringLiteral("error_code"), errorCode);
-  packet->setAttribute(QStringLiteral("message"), message);
-  return exchange(packet.get(), extra);
+  // A choice dialog is the error dialog with a choice dictionary as selector.
+  return exchange(licenseRequest(selector, locale, licenseName, errorCode, message).get(), extra);
 }
 
 int veskOptionalMessageDialog(const QString& selector, const QString& showContext, const QString& locale,

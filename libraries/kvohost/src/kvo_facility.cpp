@@ -3,7 +3,7 @@
 #include <kvohost/kvohost.h>
 
 #include "decisions.h"
-#include "form_icon.h"
+#include "form_steps.h"
 #include "select_tables.h"
 
 #include <kvobase/dictionary.h>
@@ -29,12 +29,8 @@ KVOSTATUS KVOQtFacility::openMessageBox(KVOPipeSession* session, KVOPipePacket* 
   if (!dialog) return KVOSTATUS_FAILED;
   connect(dialog, &KVOUIDialog::respondClosed, this,
           qOverload<KVOPipeFacilityInvocationContext*, int>(&KVOVeskQtBaseFacility::respondClosed));
-  KVOUIElement* element = application_->initUI(dialog->element(), session, request, this, list.get());
-  if (!element) {
-    dialog->element()->setClosing(true);
-    delete dialog;
-    return KVOSTATUS_FAILED;
-  }
+  KVOUIElement* element = kvohost::wireDialog(application_, dialog, session, request, this, list.get());
+  if (!element) return KVOSTATUS_FAILED;
   KVODictionaryList* values = element->context()->dictionaryList();
   kvohost::showIcon(element, QStringLiteral("icon"), iconNameFromString(QStringLiteral("icon"), values));
   const long focus = withParentAndFocus ? request->attributeAsLong(QStringLiteral("focus_button_index")) : 0;

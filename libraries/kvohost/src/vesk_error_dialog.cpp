@@ -3,7 +3,7 @@
 #include <kvohost/kvohost.h>
 
 #include "decisions.h"
-#include "form_icon.h"
+#include "form_steps.h"
 
 #include <kvobase/dictionary.h>
 #include <kvoui/dialog.h>
@@ -36,12 +36,8 @@ KVOSTATUS KVOVeskQtFacility::ErrorDialog(KVOPipeSession* session, KVOPipePacket*
   dialog->setWindowModality(modalityFrom(request->attributeAsLong(QStringLiteral("window_modality"))));
   connect(dialog, &KVOUIDialog::respondClosed, this,
           qOverload<KVOPipeFacilityInvocationContext*, int>(&KVOVeskQtBaseFacility::respondClosed));
-  KVOUIElement* element = application_->initUI(dialog->element(), session, request, this, list.get());
-  if (!element) {
-    dialog->element()->setClosing(true);
-    delete dialog;
-    return KVOSTATUS_FAILED;
-  }
+  KVOUIElement* element = kvohost::wireDialog(application_, dialog, session, request, this, list.get());
+  if (!element) return KVOSTATUS_FAILED;
   KVODictionaryList* values = element->context()->dictionaryList();
 
   const QString icon = iconNameFromString(QStringLiteral("icon"), values);

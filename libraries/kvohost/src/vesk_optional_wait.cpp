@@ -3,7 +3,7 @@
 #include <kvohost/kvohost.h>
 
 #include "decisions.h"
-#include "form_icon.h"
+#include "form_steps.h"
 
 #include <kvobase/dictionary.h>
 #include <kvoui/dialog.h>
@@ -56,12 +56,8 @@ KVOSTATUS KVOVeskQtFacility::OptionalMessageDialog(KVOPipeSession* session, KVOP
   if (!dialog) return KVOSTATUS_FAILED;
   connect(dialog, &KVOUIDialog::respondClosed, this,
           qOverload<KVOPipeFacilityInvocationContext*, int>(&KVOVeskQtBaseFacility::respondClosed));
-  KVOUIElement* element = application_->initUI(dialog->element(), session, request, this, list.get());
-  if (!element) {
-    dialog->element()->setClosing(true);
-    delete dialog;
-    return KVOSTATUS_FAILED;
-  }
+  KVOUIElement* element = kvohost::wireDialog(application_, dialog, session, request, this, list.get());
+  if (!element) return KVOSTATUS_FAILED;
 
   const FlagLocation where = flagLocation(list.get());
   if (!where.usable())
@@ -141,12 +137,8 @@ KVOSTATUS KVOVeskQtFacility::PleaseWaitDialog(KVOPipeSession* session, KVOPipePa
   connect(dialog, &QObject::destroyed, this, &KVOVeskQtFacility::pleaseWaitDialogDestroyed);
   connect(dialog, &KVOUIDialog::dialog_show, this, &KVOVeskQtFacility::pleaseWaitDialogShow);
   connect(dialog, &KVOUIDialog::dialog_hide, this, &KVOVeskQtFacility::pleaseWaitDialogHide);
-  KVOUIElement* element = application_->initUI(dialog->element(), session, request, this, list.get());
-  if (!element) {
-    dialog->element()->setClosing(true);
-    delete dialog;
-    return KVOSTATUS_FAILED;
-  }
+  KVOUIElement* element = kvohost::wireDialog(application_, dialog, session, request, this, list.get());
+  if (!element) return KVOSTATUS_FAILED;
   waitElement_ = element;
   element->setChildProperty(QStringLiteral("waitHeaderIcon"), "pixmap",
                             QPixmap(QStringLiteral(":/images/wait_progress_icon.png")));

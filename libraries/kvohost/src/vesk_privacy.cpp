@@ -3,7 +3,7 @@
 #include <kvohost/kvohost.h>
 
 #include "decisions.h"
-#include "form_icon.h"
+#include "form_steps.h"
 #include "locale_translator.h"
 
 #include <kvobase/dictionary.h>
@@ -44,12 +44,8 @@ KVOSTATUS KVOVeskQtFacility::PrivacyPolicyDialog(KVOPipeSession* session, KVOPip
   dialog->setWindowFlags(dialog->windowFlags() & ~Qt::WindowContextHelpButtonHint);
   connect(dialog, &KVOUIDialog::respondClosed, this,
           qOverload<KVOPipeFacilityInvocationContext*, int>(&KVOVeskQtBaseFacility::respondClosed));
-  KVOUIElement* element = application_->initUI(dialog->element(), session, request, this, list.get());
-  if (!element) {
-    dialog->element()->setClosing(true);
-    delete dialog;
-    return KVOSTATUS_FAILED;
-  }
+  KVOUIElement* element = kvohost::wireDialog(application_, dialog, session, request, this, list.get());
+  if (!element) return KVOSTATUS_FAILED;
 
   element->setChildProperty(
       QStringLiteral("productBranding"), "pixmap",
@@ -123,12 +119,8 @@ void KVOVeskQtFacility::internetInaccessible(const QString& link) {
   dialog->setWindowFlags(dialog->windowFlags() & ~Qt::WindowContextHelpButtonHint);
   dialog->setWindowModality(Qt::WindowModal);
   KVOUIElement* element =
-      application_->initUI(dialog->element(), context->session(), context->request(), this, list);
-  if (!element) {
-    dialog->element()->setClosing(true);
-    delete dialog;
-    return;
-  }
+      kvohost::wireDialog(application_, dialog, context->session(), context->request(), this, list);
+  if (!element) return;
   // Nothing answers this dialog; closing it must not answer the consent request either.
   element->setClosing(true);
   dialog->setWindowTitle(QStringLiteral("%{icr_caption}"));
