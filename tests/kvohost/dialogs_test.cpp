@@ -548,6 +548,8 @@ TEST_F(Dialogs, PrivacyConsentAnswersYesOrNo) {
        "Quillmark Studio 2026",
        "privacy-consent"},
       {{"locale=de_DE"}, "decline", "4", "Datenschutzerklärung", "privacy-consent-de"},
+      {{}, "key:Return", "3", "Privacy Statement", nullptr},
+      {{}, "key:Escape", "2", "Privacy Statement", nullptr},
   };
   for (const auto& c : cases) {
     Request request(QStringLiteral("vesk.PrivacyPolicyDialog"), c.attributes);
@@ -555,8 +557,12 @@ TEST_F(Dialogs, PrivacyConsentAnswersYesOrNo) {
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->windowTitle(), QString::fromUtf8(c.title));
     EXPECT_TRUE(window->findChild<QLabel*>("message")->text().contains("https://www.vesk.invalid/privacy"));
-    screenshot(window, QString::fromLatin1(c.shot));
-    click(window, QString::fromLatin1(c.press));
+    if (c.shot) screenshot(window, QString::fromLatin1(c.shot));
+    const QString action = QString::fromLatin1(c.press);
+    if (action.startsWith(QLatin1String("key:")))
+      press(window, action.mid(4));
+    else
+      click(window, action);
     ASSERT_EQ(request.finish(), 0);
     EXPECT_EQ(request.reply().value("selected_button"), c.selected);
   }
