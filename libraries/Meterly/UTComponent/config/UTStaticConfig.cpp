@@ -121,7 +121,6 @@ bool CUTStaticConfig::OpenProductConfig(const WideString& productFolderName) {
   auto file = OpenFile(UT_FILE_PRODUCT, productFolderName);
   std::lock_guard<std::mutex> guard(productLock_);
   product_ = file;
-  productOpen_ = true;
   return product_->IsWritable();
 }
 

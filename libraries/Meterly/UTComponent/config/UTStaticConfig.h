@@ -32,7 +32,6 @@ class CUTStaticConfig {
   bool OpenProductConfig(const WideString& productFolderName);
   /// Saves the machine, product and user file; answers the user file's result.
   bool SaveAll();
-  bool IsMachineFileWritable() const { return machineWritable_; }
 
   /// The file a key is read from and written to; null for a key outside the table.
   std::shared_ptr<CUTXMLConfig> FileFor(const WideString& key);
@@ -44,7 +43,6 @@ class CUTStaticConfig {
   std::shared_ptr<CUTXMLConfig> machine_;
   std::shared_ptr<CUTXMLConfig> product_;
   std::shared_ptr<CUTXMLConfig> user_;
-  bool productOpen_ = false;
   bool machineWritable_ = false;
 };
 

@@ -86,9 +86,7 @@ class CUTXMLConfig : public CUTConfig {
   bool Save();
   /// Whether the file could be opened for reading and writing at the last load.
   bool IsWritable() const { return writable_; }
-  bool IsBroken() const { return broken_; }
   WideString FullPath() const { return folder_ + fileName_; }
-  const WideString& Folder() const { return folder_; }
 
  private:
   std::optional<std::string> ReadPlainText();     // under the file lock

@@ -273,16 +273,6 @@ bool NewGuidString(WideString& out) {
   }
 }
 
-void GetModulePath(WideView moduleFileName, WideString& out) {
-  out.clear();
-  static const int anchor = 0;
-  fs::path self = vesk::platform::modulePath(&anchor);
-  if (self.empty()) return;
-  if (moduleFileName.empty() || self.filename().native().rfind(ToUtf8(moduleFileName), 0) == 0 ||
-      ToUtf8(moduleFileName).rfind(self.filename().native(), 0) == 0)
-    out = FromPath(self);
-}
-
 void GetModuleFileVersion(WideView, WideString& out) { out = Widen(vesk::platform::moduleVersion()); }
 
 int GetOSBitness() {

@@ -102,9 +102,6 @@ WideString FormatFileStampAt(std::int64_t secondsSince1970);
 /// A new random GUID "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}" (upper case);
 /// false, output unchanged, when none can be made.
 bool NewGuidString(WideString& out);
-/// The full path of the loaded module whose file name is `moduleFileName`
-/// (e.g. "libMeterly.so.1"); empty when it is not loaded.
-void GetModulePath(WideView moduleFileName, WideString& out);
 /// This library's version as four numbers, e.g. "1.0.0.0".
 void GetModuleFileVersion(WideView moduleFileName, WideString& out);
 /// The width of the operating system in bits.
