@@ -228,6 +228,7 @@ int refreshServiceURIs(const QString& customFolder) {
       discovery.setProxyType(kNamedProxyType);
       discovery.setProxyHost(proxyHost());
       discovery.setProxyPort(proxyPort());
+      discovery.setProxyCredentials(proxyCredentials());
     }
   }
   const QString override = discovery.discoveryUrlOverride();

@@ -105,6 +105,7 @@ bool CEWWebServiceQuery::runAttempt(int attempt, int& failure) {
   if (mProxyType == kNamedProxyType) {
     request.proxyMode = platform::ProxyMode::Named;
     request.proxy = proxyName(mProxyHost, mProxyPort).toStdString();
+    request.proxyCredentials = mProxyCredentials;
   } else {
     request.proxyMode = attempt == 0 ? platform::ProxyMode::System : platform::ProxyMode::None;
   }

@@ -10,6 +10,8 @@
 
 #include "network/BERErrorRecord.h"
 
+#include <platform/proxy_config.h>
+
 #include <QByteArray>
 #include <QObject>
 #include <QString>
@@ -45,6 +47,9 @@ class CEWWebServiceQuery : public QObject {
   virtual void setProxyType(int type) { mProxyType = type; }
   virtual void setProxyHost(const QString& host) { mProxyHost = host; }
   virtual void setProxyPort(int port) { mProxyPort = port; }
+  /// Offered to the named proxy when it asks, before the user is: the
+  /// credentials the user's proxy configuration names. Never logged.
+  void setProxyCredentials(const platform::ProxyCredentials& credentials) { mProxyCredentials = credentials; }
   /// Milliseconds for one attempt (name look-up, connection, TLS and reply).
   virtual void setTimeout(int milliseconds) { mTimeoutMs = milliseconds; }
   virtual int timeoutMs() const { return mTimeoutMs; }
@@ -100,6 +105,7 @@ class CEWWebServiceQuery : public QObject {
   QString mProxyHost;
   int mProxyType = -1;
   int mProxyPort = -1;
+  platform::ProxyCredentials mProxyCredentials;
   int mTimeoutMs = 4000;
 };
 

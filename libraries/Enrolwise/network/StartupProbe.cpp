@@ -28,6 +28,8 @@ std::atomic<int> gProxyPort{80};
 // Written once, before gProxyEnabled is published; never freed, because the
 // library stays loaded for the life of the process (see StartThreads).
 std::atomic<const char16_t*> gProxyHost{nullptr};
+// The same for the proxy's credentials, when the configuration names any.
+std::atomic<const platform::ProxyCredentials*> gProxyCredentials{nullptr};
 
 // Both threads catch everything: an exception leaving a thread would end the host.
 void probeInternetByDns() {
@@ -54,6 +56,9 @@ void proxyDiscoveryThread() {
       auto* copy = new char16_t[length];
       std::char_traits<char16_t>::copy(copy, reinterpret_cast<const char16_t*>(proxy.host.utf16()), length);
       gProxyHost.store(copy, std::memory_order_relaxed);
+      if (!proxy.credentials.empty()) {
+        gProxyCredentials.store(new platform::ProxyCredentials(proxy.credentials), std::memory_order_relaxed);
+      }
     }
   } catch (...) {
     proxy = SystemProxy{};
@@ -100,6 +105,12 @@ QString proxyHost() {
 
 int proxyPort() { return proxyEnabled() < 0 ? 80 : gProxyPort.load(std::memory_order_relaxed); }
 
+platform::ProxyCredentials proxyCredentials() {
+  if (proxyEnabled() < 0) return {};
+  const platform::ProxyCredentials* credentials = gProxyCredentials.load(std::memory_order_relaxed);
+  return credentials ? *credentials : platform::ProxyCredentials{};
+}
+
 void waitForSystemProxy() {
   if (proxyEnabled() >= 0) return;
   constexpr int kSliceMs = 5;
@@ -136,6 +147,7 @@ SystemProxy systemProxyFrom(
   QString entry;
   if (config.enabled) {
     entry = selectProxyEntry(QString::fromStdString(config.server));
+    proxy.credentials = config.credentials;
   } else {
     // A configuration without a script URL counts as none, even when it asks
     // to find a script on the network.
@@ -145,7 +157,7 @@ SystemProxy systemProxyFrom(
     entry = selectProxyEntry(proxies.join(QLatin1Char(';')));
   }
   const ProxyHostPort hostPort = startupHostAndPort(entry);
-  if (!hostPort.found) return proxy;
+  if (!hostPort.found) return SystemProxy{};
   proxy.enabled = true;
   proxy.host = hostPort.host;
   proxy.port = hostPort.port;

@@ -4,15 +4,13 @@
 // user's configuration names. Two threads, started by a static initialiser of
 // the library, write these values once; every thread may read them.
 
+#include <platform/proxy_config.h>
+
 #include <QString>
 
 #include <functional>
 #include <string>
 #include <vector>
-
-namespace vesk::platform {
-struct ProxyConfig;
-}
 
 namespace vesk::enrolwise {
 
@@ -27,6 +25,9 @@ int proxyEnabled();
 /// Host and port of that proxy; meaningful only once proxyEnabled() is 1.
 QString proxyHost();
 int proxyPort();
+/// The credentials the user's configuration names for that proxy (inside a
+/// proxy variable's address); empty when none. Never written to a log.
+platform::ProxyCredentials proxyCredentials();
 
 /// Returns once proxyEnabled() is 0 or more. Until then it processes the
 /// calling thread's Qt events as they come, checking the value every 5 ms,
@@ -39,6 +40,7 @@ struct SystemProxy {
   bool enabled = false;
   QString host;
   int port = 0;
+  platform::ProxyCredentials credentials;  ///< a manual proxy's, from the configuration
 };
 
 /// The start-up proxy reading as a function of the configuration: a manual

@@ -76,20 +76,24 @@ TEST(SystemProxy, ManualServerScriptAnswerOrNothing) {
     bool enabled;
     const char* host;
     int port;
+    const char* user;  ///< of the credentials handed on
   };
   platform::ProxyConfig manual;
   manual.enabled = true;
   manual.server = "proxy.example:3128";
+  manual.credentials = {"carol", "s3cret"};
   platform::ProxyConfig script;
   script.scriptUrl = "http://wpad/wpad.dat";
+  // A proxy the script chooses may be another than the one they were named for.
+  script.credentials = {"dave", "pw"};
   platform::ProxyConfig detectOnly;
   detectOnly.autoDetect = true;
   const ConfigCase cases[] = {
-      {"manual", manual, {}, true, "proxy.example", 3128},
-      {"script with two proxies", script, {"p1:8080", "p2:8081"}, true, "p1", 8080},
-      {"script answering DIRECT", script, {}, false, "", 0},
-      {"auto-detect without a script URL", detectOnly, {"p1:8080"}, false, "", 0},
-      {"nothing configured", platform::ProxyConfig{}, {"p1:8080"}, false, "", 0},
+      {"manual", manual, {}, true, "proxy.example", 3128, "carol"},
+      {"script with two proxies", script, {"p1:8080", "p2:8081"}, true, "p1", 8080, ""},
+      {"script answering DIRECT", script, {}, false, "", 0, ""},
+      {"auto-detect without a script URL", detectOnly, {"p1:8080"}, false, "", 0, ""},
+      {"nothing configured", platform::ProxyConfig{}, {"p1:8080"}, false, "", 0, ""},
   };
   for (const ConfigCase& c : cases) {
     std::string askedUrl;
@@ -101,6 +105,7 @@ TEST(SystemProxy, ManualServerScriptAnswerOrNothing) {
     EXPECT_EQ(got.enabled, c.enabled) << c.what;
     EXPECT_EQ(got.host.toStdString(), c.host) << c.what;
     EXPECT_EQ(got.port, c.port) << c.what;
+    EXPECT_EQ(got.credentials.user, c.user) << c.what;
     if (!c.config.scriptUrl.empty()) {
       EXPECT_EQ(askedUrl, "http://probe.example/") << c.what;
     }

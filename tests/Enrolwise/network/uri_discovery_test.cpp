@@ -294,6 +294,26 @@ TEST_F(UriDiscovery, AHostWithoutAnApplicationIsNotAskedForCredentialsAndDoesNot
   EXPECT_TRUE(server.requests().empty());
 }
 
+// Credentials inside the proxy variable answer the proxy before anyone is
+// asked, so that a host without a widget application refreshes through it too.
+TEST_F(UriDiscovery, TheProxyVariablesCredentialsAnswerTheProxyBeforeAnyoneIsAsked) {
+  DirectoryServer server;
+  testbench::AuthProxy proxy("carol", "s3cret");
+  writeEmptyCache();
+  testbench::ChildProcess::Options child;
+  child.pipeStdout = true;
+  child.environment = {{"http_proxy", "http://carol:s3cret@127.0.0.1:" + std::to_string(proxy.port())},
+                       {"VESK_DIRECTORY_URL", server.baseUrl()},
+                       {"VESK_TEST_NO_APPLICATION", "1"}};
+  testbench::ChildProcess probe({VESK_NETWORK_PROBE, "discover"}, child);
+  EXPECT_EQ(probe.readLine(testbench::Milliseconds(60000)).value_or(""), "result 0");
+  EXPECT_EQ(probe.wait(testbench::Milliseconds(60000)), 0);
+  EXPECT_EQ(server.requests().size(), 1u);
+  EXPECT_EQ(cached(QStringLiteral("enrolurl_v1")).toString(),
+            QStringLiteral("https://enrol.vesk.test/enrol"));
+  EXPECT_THAT(proxy.log(), HasSubstr("directory.vesk.test"));
+}
+
 #ifdef VESK_NETWORK_EXAMPLE
 TEST_F(UriDiscovery, TheExampleHostGetsZeroFromTheExportAndACache) {
   DirectoryServer::Options options;
