@@ -34,8 +34,9 @@ ENROLWISE_EXPORT void EWResetAttributes(void* handle);
  * keeps the previous value. */
 ENROLWISE_EXPORT void EWSetResourceLocation(void* handle, const char16_t* text, int maxLength);
 
-/* Product resource file 0 or 1 (at most 255 characters, backslashes become
- * slashes). Kept only when the file exists; other indexes are ignored. */
+/* Product resource file 0 or 1 (at most 255 characters, native separators
+ * become slashes; on Linux a backslash is part of a file name). Kept only when
+ * the file exists; other indexes are ignored. */
 ENROLWISE_EXPORT void EWSetProductResourceValue(void* handle, int index, const char16_t* path);
 
 /* Process id of the host window's process; above 0 the wizard follows that
