@@ -108,7 +108,7 @@ TEST(WizardFolders, ARelativeResourceFolderIsFoundFromTheCurrentFolder) {
 
 TEST(WizardPages, PagesReadTheProductFilesAsTheHostGaveThem) {
   const QString root = tempRoot(QStringLiteral("product"));
-  const QString band = root + QString::fromUtf8("/band \"x\" 'y' \xc3\xbc.png");
+  const QString band = root + QString::fromUtf8("/band \"x\" \\ 'y' \xc3\xbc.png");
   QFile file(band);
   ASSERT_TRUE(file.open(QIODevice::WriteOnly));
   file.close();
