@@ -65,12 +65,13 @@ bool CUTRuntimeConfig::SetProductInfo(const CUTProductInfo* product, const CUTUs
     licenseReleaseId_ = FieldText(product->GetLicenseReleaseId());
     licenseReleaseType_ = FieldText(product->GetLicenseReleaseType());
     productFolderName_ = libraryFolderName_ + kPathSeparator + productLineId_ + u"_" + releaseId_;
+    // Set under the lock that tested it: of two calls at once, one takes the identity.
+    productInfoSet_.store(true);
   }
   if (enableBetaLogging && config) {
     config->SetBool(kEnableLogging, true, false);
     config->SetInt(kLogLevel, 5, false);
   }
-  productInfoSet_.store(true);
   return true;
 }
 
