@@ -59,8 +59,7 @@ double median(std::vector<double> values) {
 }
 
 // A bare view: milliseconds to the first page, and from there to the second.
-// It starts loading before it is shown, in the wizard's order: shown first, it
-// sometimes paints before the load ends and takes twice as long.
+// It starts loading before it is shown, in the wizard's order.
 std::pair<double, double> bareView(const QString& root) {
   QElapsedTimer clock;
   clock.start();
