@@ -188,7 +188,10 @@ void CWizardData::discoverProxySettings() {
     installedByWizard = QNetworkProxy(QNetworkProxy::NoProxy);
     return;
   }
-  installedByWizard = QNetworkProxy(QNetworkProxy::HttpProxy, proxy.host, static_cast<quint16>(proxy.port));
+  // A proxy that asks for credentials gets those the configuration names first.
+  installedByWizard = QNetworkProxy(QNetworkProxy::HttpProxy, proxy.host, static_cast<quint16>(proxy.port),
+                                    QString::fromStdString(proxy.credentials.user),
+                                    QString::fromStdString(proxy.credentials.password));
   QNetworkProxy::setApplicationProxy(installedByWizard);
   discoveredProxyHost = proxy.host;
   log(QStringLiteral("Final proxy: %1:%2").arg(proxy.host).arg(proxy.port));

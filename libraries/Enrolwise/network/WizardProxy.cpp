@@ -40,6 +40,7 @@ WizardProxy wizardProxyFrom(const platform::ProxyConfig& config, const std::stri
     if (manual.found) {
       proxy.host = manual.host;
       proxy.port = manual.port;
+      proxy.credentials = config.credentials;
       log(QStringLiteral("use server %1 : port %2").arg(proxy.host).arg(proxy.port));
     } else {
       proxy.mode = NoProxy;
@@ -89,7 +90,7 @@ WizardProxy wizardProxyFrom(const platform::ProxyConfig& config, const std::stri
       }
     }
   }
-  if (proxy.mode == NoProxy) proxy.host.clear();
+  if (proxy.mode == NoProxy) return WizardProxy{};
   return proxy;
 }
 

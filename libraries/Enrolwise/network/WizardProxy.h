@@ -2,13 +2,14 @@
 // The wizard's reading of the user's proxy configuration, as a function of
 // the configuration, so that the rule can be tested without a desktop.
 
+#include <platform/proxy_config.h>
+
 #include <QString>
 
 #include <functional>
 #include <string>
 
 namespace vesk::platform {
-struct ProxyConfig;
 struct ProxyChoice;
 }  // namespace vesk::platform
 
@@ -21,6 +22,7 @@ struct WizardProxy {
   int mode = NoProxy;
   QString host;  ///< empty: no application proxy
   int port = 80;
+  platform::ProxyCredentials credentials;  ///< a manual proxy's, from the configuration
 };
 
 using ProxyScriptAsk =

@@ -172,6 +172,7 @@ TEST(WizardProxy, ManualServerThenScriptThenTheServerTextAsFallback) {
     config.enabled = c.enabled;
     config.server = c.server;
     config.scriptUrl = c.script;
+    config.credentials = {"carol", "s3cret"};
     QStringList lines;
     const WizardProxy got = wizardProxyFrom(
         config, "http://probe.example/",
@@ -189,6 +190,8 @@ TEST(WizardProxy, ManualServerThenScriptThenTheServerTextAsFallback) {
     if (c.mode != 0) {
       EXPECT_EQ(got.port, c.port) << c.what;
     }
+    // The configuration's credentials belong to its manual server, not to a proxy a script chose.
+    EXPECT_EQ(got.credentials.user, c.mode == ManualProxy ? "carol" : "") << c.what;
     EXPECT_EQ(lines.front(), QStringLiteral("ProxyEnable from registry: %1").arg(c.enabled ? 1 : 0))
         << c.what;
   }

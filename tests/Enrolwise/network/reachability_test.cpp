@@ -156,6 +156,23 @@ TEST_F(Reachability, ThroughAProxyTheTypedCredentialsAreKeptAndServeTheBrowserWi
   reply->deleteLater();
 }
 
+// Credentials inside the proxy variable answer the proxy: nobody is asked.
+TEST_F(Reachability, AProxyThatAsksGetsTheCredentialsOfTheProxyVariableWithoutAPrompt) {
+  const auto host = listeningTestHost();
+  testbench::AuthProxy proxy("dave", "0penSesame");
+  qputenv("http_proxy",
+          QByteArray::fromStdString("http://dave:0penSesame@127.0.0.1:" + std::to_string(proxy.port())));
+  data_.discoverProxySettings();
+  qunsetenv("http_proxy");
+  ASSERT_EQ(data_.proxyMode, ManualProxy);
+  const auto seen = answerNextPrompt(QString(), QString(), false);
+  EXPECT_TRUE(data_.detectInternetConnection());
+  EXPECT_FALSE(seen->shown);
+  EXPECT_EQ(logged(QStringLiteral("Has network")), 1);
+  EXPECT_EQ(logged(QStringLiteral("Protected Proxy")), 0);
+  EXPECT_THAT(proxy.log(), HasSubstr("CONNECT"));
+}
+
 TEST_F(Reachability, ARunWithoutASystemProxyGoesDirectAfterARunThatHadOne) {
   const auto host = listeningTestHost();
   {
