@@ -26,7 +26,8 @@ int proxyEnabled();
 QString proxyHost();
 int proxyPort();
 /// The credentials the user's configuration names for that proxy (inside a
-/// proxy variable's address); empty when none. Never written to a log.
+/// proxy variable's address, or in the desktop's proxy settings); empty when
+/// none. Never written to a log.
 platform::ProxyCredentials proxyCredentials();
 
 /// Returns once proxyEnabled() is 0 or more. Until then it processes the

@@ -69,7 +69,8 @@ class IEProxyConfig {
   QString host;
   QString port;
   /// The credentials the configuration names for the proxy (inside a proxy
-  /// variable's address), empty when none. Never written to a log.
+  /// variable's address, or in the desktop's proxy settings), empty when none.
+  /// Never written to a log.
   QString user;
   QString password;
 };
