@@ -4,16 +4,55 @@
 //              [--user NAME] [--crash] [--no-cleanup] [--wait-ms N] [--print-user]
 
 #include <chrono>
+#include <climits>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cuchar>
 #include <string>
+#include <string_view>
 #include <thread>
 
-#include "UTUtf8.h"
 #include "cycle.h"
 
 namespace {
+
+// The library takes UTF-16 texts; a host converts its own. Command lines and
+// the terminal are UTF-8 here, so the C library's converters do, with a
+// replacement character for each byte that does not decode.
+std::u16string FromUtf8(std::string_view text) {
+  std::u16string out;
+  std::mbstate_t state{};
+  const char* next = text.data();
+  const char* end = next + text.size();
+  while (next < end) {
+    char16_t unit = 0;
+    const std::size_t used = std::mbrtoc16(&unit, next, static_cast<std::size_t>(end - next), &state);
+    if (used == static_cast<std::size_t>(-3)) {  // second half of a surrogate pair
+      out += unit;
+    } else if (used == static_cast<std::size_t>(-1) || used == static_cast<std::size_t>(-2)) {
+      out += u'\uFFFD';
+      state = std::mbstate_t{};
+      ++next;
+    } else {
+      out += unit;
+      next += used == 0 ? 1 : used;
+    }
+  }
+  return out;
+}
+
+std::string ToUtf8(std::u16string_view text) {
+  std::string out;
+  std::mbstate_t state{};
+  char bytes[MB_LEN_MAX];
+  for (char16_t unit : text) {
+    const std::size_t made = std::c16rtomb(bytes, unit, &state);
+    if (made != static_cast<std::size_t>(-1)) out.append(bytes, made);
+  }
+  return out;
+}
 
 void Usage() {
   std::puts(
@@ -37,6 +76,7 @@ void Usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::setlocale(LC_CTYPE, "C.UTF-8");
   vesk_usage::Run run;
   int cycles = 1, waitMs = 0;
   bool cleanUpLast = true;
@@ -54,13 +94,13 @@ int main(int argc, char** argv) {
     } else if (!std::strcmp(argv[i], "--cycles")) {
       cycles = std::atoi(value("--cycles"));
     } else if (!std::strcmp(argv[i], "--product-line")) {
-      run.productLine = meterly::FromUtf8Lenient(value("--product-line"));
+      run.productLine = FromUtf8(value("--product-line"));
     } else if (!std::strcmp(argv[i], "--release")) {
-      run.release = meterly::FromUtf8Lenient(value("--release"));
+      run.release = FromUtf8(value("--release"));
     } else if (!std::strcmp(argv[i], "--release-type")) {
-      run.releaseType = meterly::FromUtf8Lenient(value("--release-type"));
+      run.releaseType = FromUtf8(value("--release-type"));
     } else if (!std::strcmp(argv[i], "--user")) {
-      run.signInName = meterly::FromUtf8Lenient(value("--user"));
+      run.signInName = FromUtf8(value("--user"));
     } else if (!std::strcmp(argv[i], "--crash")) {
       run.crash = true;
     } else if (!std::strcmp(argv[i], "--no-cleanup")) {
@@ -72,7 +112,7 @@ int main(int argc, char** argv) {
       std::u16string_view name;
       if (user.text)
         name = user.length < 0 ? std::u16string_view(user.text) : std::u16string_view(user.text, user.length);
-      std::printf("%s\n", meterly::ToUtf8(name).c_str());
+      std::printf("%s\n", ToUtf8(name).c_str());
       return 0;
     } else {
       std::fprintf(stderr, "vesk-usage: unknown option %s (see --help)\n", argv[i]);
