@@ -143,6 +143,7 @@ TEST_F(Dialogs, ErrorDialogShowsWhatItsSwitchesSay) {
   ASSERT_NE(window, nullptr);
   EXPECT_FALSE(shown(window, "buttonWidget"));
   EXPECT_FALSE(shown(window, "button1"));
+  EXPECT_EQ(window->height(), window->heightForWidth(window->width())) << "empty space below a short text";
   EXPECT_FALSE(window->findChild<QLabel*>("icon")->pixmap(Qt::ReturnByValue).isNull());
   window->close();
   ASSERT_EQ(bare.finish(), 0);

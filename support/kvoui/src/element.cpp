@@ -139,12 +139,23 @@ void KVOUIElement::setChildProperty(const QString& name, const char* property, c
 void KVOUIElement::fitToContents() {
   QWidget* w = window_.data();
   if (!w) return;
+  // Measure with the style sheets' fonts, and afresh: children shown or hidden
+  // before the window was first shown leave their layouts' cached sizes stale.
+  w->ensurePolished();
+  for (QLayout* layout : w->findChildren<QLayout*>()) layout->invalidate();
   if (w->layout()) w->layout()->activate();
   const int width =
       qBound(w->minimumWidth(), qMax(designedWidth_, w->minimumSizeHint().width()), w->maximumWidth());
-  int height = w->hasHeightForWidth() ? w->heightForWidth(width) : w->sizeHint().height();
-  height = qMax(height, w->minimumSizeHint().height());
-  w->resize(width, height);
+  if (w->hasHeightForWidth()) {
+    // The layout's own minimum wraps every text at its narrowest, which leaves
+    // a short text standing in empty space: the window's minimum is the height
+    // its texts need at this width.
+    const int height = w->heightForWidth(width);
+    w->setMinimumHeight(height);
+    w->resize(width, height);
+  } else {
+    w->resize(width, qMax(w->sizeHint().height(), w->minimumSizeHint().height()));
+  }
 }
 
 void KVOUIElement::show() {
