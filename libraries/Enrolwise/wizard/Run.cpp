@@ -163,8 +163,11 @@ int RunWizard(void* handle, const QString& startPage, CPageHandler* startHandler
     browser->navigateNow(url);
     window->installHandler(handler.release());
     window->raise();
-    window->setWindowIcon(
-        QIcon(data.resourceFilePath(QString(WizardConstants::PagesFolder) + WizardConstants::WindowIcon)));
+    // Asked for a file that is not there, the image reader tries every image
+    // suffix after the name; without the file the window keeps its default icon.
+    const QString icon =
+        data.resourceFilePath(QString(WizardConstants::PagesFolder) + WizardConstants::WindowIcon);
+    if (QFileInfo::exists(icon)) window->setWindowIcon(QIcon(icon));
     window->show();
     if (followParent) window->startBringToFrontTimer();
     exitCode = window->runEventLoop();

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QImage>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -126,6 +127,28 @@ TEST(WizardWindow, CaptionComesFromTheRunsTranslation) {
   runWizard(resources, QStringLiteral("Start.html"), custom, WizardDescription{});
   qunsetenv("VESK_WIZARD_CAPTION");
   EXPECT_EQ(caption, QStringLiteral("Tarnwick Registration"));
+}
+
+TEST(WizardWindow, TheIconComesFromThePagesFolderWhenItIsThere) {
+  const QString resources = writePages(root(), {{"Start.html", page("Start", "")}});
+  const QString iconFile = resources + QStringLiteral("/Webdepot/QOR.png");
+  QImage image(16, 16, QImage::Format_ARGB32);
+  image.fill(Qt::red);
+  for (const bool present : {true, false}) {
+    if (present)
+      ASSERT_TRUE(image.save(iconFile));
+    else
+      QFile::remove(iconFile);
+    QList<QSize> sizes;
+    auto* handler = new ScriptedHandler([&](ScriptedHandler& h, const QString&) {
+      sizes = h.mpCPortalWnd->windowIcon().availableSizes();
+      CPortalWnd* window = h.mpCPortalWnd;
+      later([window] { window->done(1); });
+    });
+    EXPECT_EQ(runWizard(resources, QStringLiteral("Start.html"), handler, WizardDescription{}),
+              WizardFinished);
+    EXPECT_EQ(sizes, present ? QList<QSize>{QSize(16, 16)} : QList<QSize>{}) << present;
+  }
 }
 
 TEST(WizardWindow, TheCancelQuestionSpeaksTheRunsLanguage) {
