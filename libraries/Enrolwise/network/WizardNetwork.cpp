@@ -15,6 +15,7 @@
 #include <platform/default_gateways.h>
 #include <platform/http_get.h>
 #include <platform/name_lookup.h>
+#include <platform/network_interfaces.h>
 #include <platform/proxy_config.h>
 #include <platform/proxy_for_url.h>
 #include <platform/settings.h>
@@ -50,10 +51,19 @@ namespace {
 constexpr quint16 kTestPort = 80;
 constexpr int kConnectedWaitMs = 5000;
 
+// The interfaces with their state in Qt's flags. Read from the platform, which
+// keeps its kernel socket between calls: the test reads them on every page.
 std::vector<InterfaceState> currentInterfaces() {
   std::vector<InterfaceState> states;
-  for (const QNetworkInterface& interface : QNetworkInterface::allInterfaces()) {
-    states.push_back({interface.hardwareAddress(), static_cast<int>(interface.flags()), interface.isValid()});
+  for (const platform::NetworkInterface& interface : platform::networkInterfaces()) {
+    int flags = 0;
+    if (interface.up) flags |= QNetworkInterface::IsUp;
+    if (interface.running) flags |= QNetworkInterface::IsRunning;
+    if (interface.broadcast) flags |= QNetworkInterface::CanBroadcast;
+    if (interface.loopback) flags |= QNetworkInterface::IsLoopBack;
+    if (interface.pointToPoint) flags |= QNetworkInterface::IsPointToPoint;
+    if (interface.multicast) flags |= QNetworkInterface::CanMulticast;
+    states.push_back({QString::fromStdString(interface.hardwareAddress), flags, !interface.name.empty()});
   }
   return states;
 }
