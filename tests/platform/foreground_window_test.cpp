@@ -14,6 +14,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
+#include <string>
 #include <thread>
 
 #include <xcb/xcb.h>
@@ -101,8 +103,15 @@ WindowId transientFor(WindowId window) {
 /// A virtual X server with a window manager, shared by the tests of this file.
 class Desktop : public ::testing::Test {
  protected:
+  // A failure here must not throw: the test framework reports every test of
+  // a suite whose set-up failed as skipped, and a skip would hide it.
   static void SetUpTestSuite() {
-    display_ = std::make_unique<vesk::testbench::DisplayServer>();
+    try {
+      display_ = std::make_unique<vesk::testbench::DisplayServer>();
+    } catch (const std::exception& error) {
+      setUpError_ = error.what();
+      return;
+    }
     // openbox announces itself, and publishes its client list, before it
     // finishes starting; a window mapped in between is never managed. It is
     // ready once a window of ours gets managed.
@@ -114,7 +123,10 @@ class Desktop : public ::testing::Test {
     }
   }
   static void TearDownTestSuite() { display_.reset(); }
-  void SetUp() override { ASSERT_TRUE(ready_) << "openbox published no client list"; }
+  void SetUp() override {
+    ASSERT_TRUE(setUpError_.empty()) << setUpError_;
+    ASSERT_TRUE(ready_) << "openbox published no client list";
+  }
 
   /// Starts a window of another process and waits until the window manager
   /// manages it and, as openbox does with a new window, has given it the focus:
@@ -139,9 +151,11 @@ class Desktop : public ::testing::Test {
 
   static std::unique_ptr<vesk::testbench::DisplayServer> display_;
   static bool ready_;
+  static std::string setUpError_;
 };
 std::unique_ptr<vesk::testbench::DisplayServer> Desktop::display_;
 bool Desktop::ready_ = false;
+std::string Desktop::setUpError_;
 
 }  // namespace
 
