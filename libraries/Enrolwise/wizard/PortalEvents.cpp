@@ -122,7 +122,7 @@ void CPortalWnd::handleFakeFile(const QString& url) {
   const QString& information = mDescription.informationPage;
   if (information.isEmpty() || pageNameFromUrl(url) != information) return;
   const QString file = mpWizardData->resourceFilePath(QString(WizardConstants::PagesFolder) + information);
-  if (QFileInfo(file).isFile()) QDesktopServices::openUrl(QUrl::fromLocalFile(file));
+  if (QFileInfo(file).isFile()) QDesktopServices::openUrl(CWizardData::fileUrl(file));
 }
 
 void CPortalWnd::openReactionPage(const QString& pageName) {

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
@@ -135,27 +136,37 @@ TEST(WizardFakeFile, OnlyTheApplicationsInformationPageIsOpened) {
       {{"Start.html", page("Start", pageLink("mention", "fakefile:///etc/hostname?EWInformation.html") +
                                         pageLink("other", "fakefile:///etc/hostname"))},
        {"EWInformation.html", page("Information", "")}});
-  DesktopRecorder desktop;
-  QStringList clicks{QStringLiteral("#mention"), QStringLiteral("#other")};
-  bool leftStart = false;
-  auto* start = new ScriptedHandler(
-      [&](ScriptedHandler& h, const QString&) {
-        later([&h, &clicks] { clickOn(viewOf(h), clicks.takeFirst()); });
-      },
-      [&](ScriptedHandler& h, const QString& url, bool&) {
-        if (!url.startsWith(QLatin1String("fakefile:"))) leftStart = true;
-        CPortalWnd* window = h.mpCPortalWnd;
-        later([&h, window, &clicks] {
-          if (clicks.isEmpty())
-            window->done(1);
-          else
-            clickOn(viewOf(h), clicks.takeFirst());
+  const QString oldCurrent = QDir::currentPath();
+  ASSERT_TRUE(QDir::setCurrent(QFileInfo(resources).path()));
+  // The host names the folder whole, or relative to the current folder.
+  for (const QString& given : {resources, QFileInfo(resources).fileName()}) {
+    DesktopRecorder desktop;
+    QStringList clicks{QStringLiteral("#mention"), QStringLiteral("#other")};
+    bool leftStart = false;
+    auto* start = new ScriptedHandler(
+        [&](ScriptedHandler& h, const QString&) {
+          later([&h, &clicks] { clickOn(viewOf(h), clicks.takeFirst()); });
+        },
+        [&](ScriptedHandler& h, const QString& url, bool&) {
+          if (!url.startsWith(QLatin1String("fakefile:"))) leftStart = true;
+          CPortalWnd* window = h.mpCPortalWnd;
+          later([&h, window, &clicks] {
+            if (clicks.isEmpty())
+              window->done(1);
+            else
+              clickOn(viewOf(h), clicks.takeFirst());
+          });
         });
-      });
-  EXPECT_EQ(runWizard(resources, QStringLiteral("Start.html"), start, WizardDescription{}), WizardFinished);
-  EXPECT_FALSE(leftStart);
-  ASSERT_EQ(desktop.opened.size(), 1);
-  EXPECT_EQ(desktop.opened.first().toLocalFile(), resources + QStringLiteral("/Webdepot/EWInformation.html"));
+    EXPECT_EQ(runWizard(given, QStringLiteral("Start.html"), start, WizardDescription{}), WizardFinished);
+    EXPECT_FALSE(leftStart);
+    EXPECT_EQ(desktop.opened.size(), 1) << given.toStdString();
+    if (!desktop.opened.isEmpty()) {
+      EXPECT_EQ(desktop.opened.first().toLocalFile(),
+                resources + QStringLiteral("/Webdepot/EWInformation.html"))
+          << given.toStdString();
+    }
+  }
+  QDir::setCurrent(oldCurrent);
 }
 
 namespace {
