@@ -17,6 +17,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <QWebView>
+#include <QWindow>
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -53,6 +54,17 @@ QString writePages() {
   return root;
 }
 
+// A page counts as shown once it has loaded and its window is on the screen
+// and painted: a window still being mapped would otherwise charge its
+// mapping to whatever is measured next.
+void waitUntilShown(QWidget* window) {
+  QElapsedTimer limit;
+  limit.start();
+  while ((!window->windowHandle() || !window->windowHandle()->isExposed()) && limit.elapsed() < 5000)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+  QCoreApplication::processEvents();
+}
+
 double median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
   return values[values.size() / 2];
@@ -70,6 +82,7 @@ std::pair<double, double> bareView(const QString& root) {
   view.load(QUrl::fromLocalFile(root + QStringLiteral("/Webdepot/First.html")));
   view.show();
   loop.exec();
+  waitUntilShown(&view);
   const double first = clock.nsecsElapsed() / 1e6;
   clock.restart();
   view.load(QUrl::fromLocalFile(root + QStringLiteral("/Webdepot/Second.html")));
@@ -88,7 +101,7 @@ class TimedHandler : public CPageHandler {
 };
 
 // The wizard: milliseconds from the call to its first page, and from asking
-// for the next page to its completed load.
+// for the next page to its completed load. The first page counts once shown.
 std::pair<double, double> wizard(void* instance) {
   QElapsedTimer clock;
   double first = 0, step = 0;
@@ -96,6 +109,7 @@ std::pair<double, double> wizard(void* instance) {
   clock.start();
   auto* handler = new TimedHandler([&](CPortalWnd* window) {
     if (!onSecond) {
+      waitUntilShown(window);
       first = clock.nsecsElapsed() / 1e6;
       onSecond = true;
       clock.restart();
