@@ -60,7 +60,7 @@ QString operatingSystemName(const platform::SystemVersion& version) {
   if (version.productName.rfind("Windows", 0) == 0) name = windowsName(version);
   if (name.isEmpty()) name = QString::fromStdString(version.prettyName);
   if (name.isEmpty()) name = QString::fromStdString(version.productName);
-  if (name.isEmpty()) return WizardConstants::Undetermined;
+  if (name.isEmpty()) name = WizardConstants::Undetermined;
   const QString architecture = architectureText(version);
   if (architecture != QLatin1String(" x86") && architecture != WizardConstants::Undetermined)
     name += architecture;

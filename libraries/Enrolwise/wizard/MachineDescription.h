@@ -13,7 +13,7 @@ namespace vesk::enrolwise {
 QString architectureText(const platform::SystemVersion& version);
 /// The system's name with its architecture and " Edition": the known names by
 /// version number for Windows, the platform's own name everywhere else;
-/// "Undetermined" when the record names no system.
+/// "Undetermined" in its place when the record names no system.
 QString operatingSystemName(const platform::SystemVersion& version);
 
 }  // namespace vesk::enrolwise

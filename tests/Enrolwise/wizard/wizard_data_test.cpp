@@ -86,7 +86,11 @@ TEST(OperatingSystemName, UsesTheKnownNameElseThePlatformsOwn) {
   debian.prettyName = "Debian GNU/Linux 12 (bookworm)";
   debian.machine = "i686";
   EXPECT_EQ(operatingSystemName(debian), QStringLiteral("Debian GNU/Linux 12 (bookworm) Edition"));
-  EXPECT_EQ(operatingSystemName({}), QStringLiteral("Undetermined"));
+  // A system without a name still gets its architecture and the suffix.
+  EXPECT_EQ(operatingSystemName({}), QStringLiteral("Undetermined Edition"));
+  vesk::platform::SystemVersion unnamed;
+  unnamed.machine = "x86_64";
+  EXPECT_EQ(operatingSystemName(unnamed), QStringLiteral("Undetermined x64 Edition"));
   // Only the known processors name their architecture.
   debian.machine = "aarch64";
   EXPECT_EQ(operatingSystemName(debian), QStringLiteral("Debian GNU/Linux 12 (bookworm) Edition"));
