@@ -5,19 +5,37 @@
 #include <stdexcept>
 
 namespace vesk::testbench {
+namespace {
+
+// The run folder holding the log goes when the test ends, so a failure
+// carries the log's text itself.
+std::string failure(const std::string& what, const std::filesystem::path& log) {
+  std::string text;
+  try {
+    text = readFile(log);
+  } catch (const std::exception&) {
+    text = "(no log)";
+  }
+  return what + "; " + log.string() + ":\n" + text;
+}
+
+}  // namespace
 
 DisplayServer::DisplayServer() {
   const auto folder = TestHome::makeTempDir("display");
   ChildProcess::Options xvfbOptions;
   xvfbOptions.pipeStdout = true;  // -displayfd 1 writes the display number there
   xvfbOptions.stderrFile = (folder / "xvfb.log").string();
-  xvfb_ = std::make_unique<ChildProcess>(
-      std::vector<std::string>{"Xvfb", "-displayfd", "1", "-noreset", "-nolisten", "tcp", "-screen", "0",
-                               "1280x1024x24"},
-      xvfbOptions);
+  std::vector<std::string> xvfb{"Xvfb", "-displayfd", "1", "-noreset", "-nolisten", "tcp"};
+  // In the private network the abstract socket is private too, but the socket
+  // folder in /tmp is the machine's: a server there would unlink the socket of
+  // another test's server with the same number.
+  if (isolatedNetworkAvailable()) xvfb.insert(xvfb.end(), {"-nolisten", "unix"});
+  xvfb.insert(xvfb.end(), {"-screen", "0", "1280x1024x24"});
+  xvfb_ = std::make_unique<ChildProcess>(xvfb, xvfbOptions);
   auto number = xvfb_->readLine(Milliseconds(15000));
   if (!number || number->empty())
-    throw std::runtime_error("Xvfb did not start; see " + xvfbOptions.stderrFile);
+    throw std::runtime_error(failure("Xvfb did not start", xvfbOptions.stderrFile));
   display_ = ":" + *number;
 
   if (const char* previous = std::getenv("DISPLAY")) {
@@ -38,11 +56,11 @@ DisplayServer::DisplayServer() {
         return result.succeeded() && result.out.find("window id") != std::string::npos;
       },
       Milliseconds(15000), Milliseconds(50));
-  if (!managed) throw std::runtime_error("openbox did not start; see " + wmOptions.stderrFile);
+  if (!managed) throw std::runtime_error(failure("openbox did not start", wmOptions.stderrFile));
   // openbox announces itself before it manages new windows: a window mapped in
   // between would stay unframed. Wait until a probe window of our own is framed.
   if (!waitForManagedProbe(folder))
-    throw std::runtime_error("openbox does not manage windows; see " + wmOptions.stderrFile);
+    throw std::runtime_error(failure("openbox does not manage windows", wmOptions.stderrFile));
 }
 
 bool DisplayServer::waitForManagedProbe(const std::filesystem::path& folder) {
