@@ -122,14 +122,18 @@ std::shared_ptr<PromptSeen> answerNextPrompt(const QString& user, const QString&
                                              const fs::path& screenshot, testbench::Milliseconds linger) {
   auto seen = std::make_shared<PromptSeen>();
   // Owned by the application, so that a prompt that never comes leaks nothing.
+  // It stops when the caller lets go of what it sees: a later test's prompt in
+  // the same process is not answered by an earlier test's wish.
   auto* poll = new QTimer(QCoreApplication::instance());
   poll->setInterval(20);
+  const std::weak_ptr<PromptSeen> wanted = seen;
   QObject::connect(poll, &QTimer::timeout, [=] {
-    QDialog* dialog = openPrompt();
-    if (!dialog) return;
+    const std::shared_ptr<PromptSeen> target = wanted.lock();
+    QDialog* dialog = target ? openPrompt() : nullptr;
+    if (target && !dialog) return;
     poll->stop();
     poll->deleteLater();
-    answerPrompt(dialog, {user, password, accept}, *seen, screenshot, linger);
+    if (target) answerPrompt(dialog, {user, password, accept}, *target, screenshot, linger);
   });
   poll->start();
   return seen;
@@ -140,14 +144,21 @@ std::shared_ptr<std::vector<PromptSeen>> answerPrompts(const std::vector<PromptA
   auto* poll = new QTimer(QCoreApplication::instance());
   poll->setInterval(20);
   auto answered = std::make_shared<QPointer<QDialog>>();
+  const std::weak_ptr<std::vector<PromptSeen>> wanted = seen;
   QObject::connect(poll, &QTimer::timeout, [=] {
+    const std::shared_ptr<std::vector<PromptSeen>> target = wanted.lock();
+    if (!target) {
+      poll->stop();
+      poll->deleteLater();
+      return;
+    }
     QDialog* dialog = openPrompt();
     // The dialog just answered may still be closing: each dialog gets one answer.
     if (!dialog || dialog == answered->data()) return;
     *answered = dialog;
-    seen->emplace_back();
-    answerPrompt(dialog, answers[seen->size() - 1], seen->back(), {}, testbench::Milliseconds(0));
-    if (seen->size() == answers.size()) {
+    target->emplace_back();
+    answerPrompt(dialog, answers[target->size() - 1], target->back(), {}, testbench::Milliseconds(0));
+    if (target->size() == answers.size()) {
       poll->stop();
       poll->deleteLater();
     }

@@ -69,12 +69,14 @@ struct PromptAnswer {
 /// With `screenshot` set, a PNG of the screen with the dialog is written there.
 /// The returned object is filled in when the dialog has been answered.
 /// With `linger`, the dialog stays open that long before it is answered.
+/// Waiting ends when the returned object is no longer held.
 std::shared_ptr<PromptSeen> answerNextPrompt(const QString& user, const QString& password, bool accept = true,
                                              const std::filesystem::path& screenshot = {},
                                              testbench::Milliseconds linger = testbench::Milliseconds(0));
 
 /// Answers the next credential dialogs in turn, one answer each. The returned
-/// list holds what was seen of each dialog answered so far.
+/// list holds what was seen of each dialog answered so far; waiting ends when
+/// it is no longer held.
 std::shared_ptr<std::vector<PromptSeen>> answerPrompts(const std::vector<PromptAnswer>& answers);
 
 /// Writes a PNG of the screen to `path` while the event loop keeps running.

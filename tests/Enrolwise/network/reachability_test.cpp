@@ -43,7 +43,10 @@ class Reachability : public ::testing::Test {
     data_.setInternalData(&internal_);
     internal_.setWizardData(&data_);
   }
-  void TearDown() override { QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy); }
+  void TearDown() override {
+    QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
+    if (testbench::isolatedNetworkAvailable()) testbench::setInterfaceUp(true);
+  }
   /// How often the status log holds `line`.
   int logged(const QString& line) {
     return fileText(logFolder_ / "EWNetworkStatus.txt").split(QLatin1Char('\n')).count(line);
