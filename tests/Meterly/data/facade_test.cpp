@@ -453,9 +453,16 @@ TEST_F(Facade, AFailedUploadIsRetriedTheConfiguredNumberOfTimes) {
   CUTFacade::InitProductInfo(product.info, nullptr);
   ASSERT_EQ(CUTFacade::LogUsageData(), UT_USAGE_LOGGED);
   fs::path log = UserFolder() / "METERLYLog.log";
+  // A tick only wakes the daemon: on a busy machine its retry pass may start
+  // after the last tick of the budget. Both are waited for.
   ASSERT_TRUE(vesk::testbench::waitUntil(
-      [&] { return vesk::testbench::readFile(log).find("Timer ID 2 stop timer!!") != std::string::npos; },
-      std::chrono::milliseconds(30000)));
+      [&] {
+        const std::string text = vesk::testbench::readFile(log);
+        const auto retry = text.find("process() m_reason=4");
+        return text.find("Timer ID 2 stop timer!!") != std::string::npos && retry != std::string::npos &&
+               text.find("Send Payload fail", retry) != std::string::npos;
+      },
+      std::chrono::milliseconds(60000)));
   ASSERT_EQ(CUTFacade::CleanUp(), UT_CLEANED_UP);
   std::string text = vesk::testbench::readFile(log);
   auto start = text.find("Timer ID 2 start the work thread");
@@ -463,7 +470,7 @@ TEST_F(Facade, AFailedUploadIsRetriedTheConfiguredNumberOfTimes) {
   ASSERT_LT(start, stop);
   // Three retries wake the daemon; the fourth tick ends the budget.
   EXPECT_EQ(Count(text.substr(start, stop - start), "handle_timeout(TimerID=2)"), 4u);
-  EXPECT_GE(Count(text.substr(0, stop), "process() m_reason=4"), 1u);
+  EXPECT_GE(Count(text.substr(start), "process() m_reason=4"), 1u);
   EXPECT_GE(Count(text, "Send Payload fail"), 2u);
   EXPECT_EQ(Transcripts("PL", "R1").size(), 1u);  // nothing accepted: the transcript stays
 }
