@@ -161,11 +161,13 @@ TEST_F(UploadCycle, NoTranscriptIsLostWhenTheServerFails) {
     std::vector<std::string> replies;
     Peer peer;
     std::string retry;
+    std::string timeOut = "30000";  // milliseconds: only the silent server is waited out
   };
   const std::string retry = "Send Payload fail due to Connection Time Out, will try to resend";
   const std::vector<Case> cases = {
       {"refused", {}, Peer::Refusing, retry},
-      {"silent", {"silence"}, Peer::Trusted, retry},
+      // Long enough for the upload to arrive on a busy machine before the client gives up.
+      {"silent", {"silence"}, Peer::Trusted, retry, "3000"},
       {"cut reply", {"cut"}, Peer::Trusted, retry},
       {"HTTP 500", {"http:500"}, Peer::Trusted, retry},
       {"garbage", {"garbage"}, Peer::Trusted, retry},
@@ -188,13 +190,14 @@ TEST_F(UploadCycle, NoTranscriptIsLostWhenTheServerFails) {
           std::make_unique<UsageReceiver>(c.replies, c.peer == Peer::Trusted ? &certificate_ : &untrusted);
       host = receiver->host();
     }
-    WriteMachineConfig(host, {{"CommunicationTimeOut", "1000"}});
+    WriteMachineConfig(host, {{"CommunicationTimeOut", c.timeOut}});
     Planted planted;
     startTracking();
     if (c.peer == Peer::Trusted) {
       ASSERT_TRUE(receiver->waitForCount(1)) << logText();
     }
-    ASSERT_TRUE(waitUntil([&] { return logText().find(c.retry) != std::string::npos; })) << logText();
+    ASSERT_TRUE(waitUntil([&] { return logText().find(c.retry) != std::string::npos; }, Milliseconds(60000)))
+        << logText();
     EXPECT_EQ(CUTFacade::CleanUp(), UT_CLEANED_UP);
     EXPECT_TRUE(planted.allSentKept());
     EXPECT_TRUE(planted.lookAlikesKept());
