@@ -22,6 +22,9 @@ namespace tb = vesk::testbench;
 
 bool spinUntil(const std::function<bool()>& condition, int limitMs) {
   if (condition()) return true;
+  // Without the application (its display did not start) an event loop never
+  // ends: the tear-down of a test whose set-up failed would hang.
+  if (!QCoreApplication::instance()) return false;
   QEventLoop loop;
   QTimer check;
   QObject::connect(&check, &QTimer::timeout, &loop, [&] {
