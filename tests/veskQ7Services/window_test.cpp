@@ -162,13 +162,7 @@ TEST(SignInWindow, ALongConnectingTextWrapsInsideTheLoadingFrame) {
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   if (::testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
-  std::unique_ptr<vesk::testbench::DisplayServer> display;
-  // A display that does not come up on a heavily loaded machine gets a second chance.
-  try {
-    display = std::make_unique<vesk::testbench::DisplayServer>();
-  } catch (const std::exception&) {
-    display = std::make_unique<vesk::testbench::DisplayServer>();
-  }
+  const auto display = std::make_unique<vesk::testbench::DisplayServer>();
   // No OpenGL: the graphics driver it loads and unloads again leaves memory
   // that the sanitizer builds can no longer attribute.
   setenv("QT_XCB_GL_INTEGRATION", "none", 1);
