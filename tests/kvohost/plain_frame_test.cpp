@@ -42,8 +42,10 @@ TEST(PlainFrame, ServesVeskAloneUntilItsServerEnds) {
   bool registeredWhileServing = false;
   Answer dialog, other;
   std::thread client([&] {
-    registeredWhileServing = KVOPipeConduit::facilityNamed(QStringLiteral("vesk")) != nullptr;
+    // Looked at once an answer came: the frame registers when it starts to
+    // serve, which may be after this thread starts.
     dialog = ask(QStringLiteral("plain-frame"), QStringLiteral("vesk.ErrorDialog"));
+    registeredWhileServing = KVOPipeConduit::facilityNamed(QStringLiteral("vesk")) != nullptr;
     other = ask(QStringLiteral("plain-frame"), QStringLiteral("kvo.MessageBox"));
     done = true;
   });
