@@ -28,6 +28,13 @@ class UriDiscovery : public ::testing::Test {
     VESK_REQUIRE_ISOLATED_NETWORK();
     folder_ = makeSystemSettingsFolder();
   }
+  // Tests that make the folder or its cache read-only give them back to the
+  // next test of the process writable.
+  void TearDown() override {
+    std::error_code ignored;
+    for (const fs::path& path : {folder_, cacheFile()})
+      fs::permissions(path, fs::perms::owner_write, fs::perm_options::add, ignored);
+  }
   void useDirectory(const DirectoryServer& server) {
     qputenv("VESK_DIRECTORY_URL", QByteArray::fromStdString(server.baseUrl()));
   }
