@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 
 #include "../data/helpers.h"
 #include "upload_support.h"
@@ -230,6 +232,37 @@ TEST_F(UploadCycle, TranscriptsSurviveTheHostBeingKilledMidUpload) {
     second.stop(Milliseconds(0));
   }
   EXPECT_TRUE(planted.allSentKept());
+}
+
+// A host that ends with a plain exit, without CleanUp, at any moment of an
+// upload: the exit is clean and quick, and the machine's sending lock is free
+// for the next process. Each round exits at another moment: while the upload
+// starts, during the handshake, while it waits for the silent server.
+TEST_F(UploadCycle, PlainExitDuringAnUploadIsCleanAndFreesTheSendingLock) {
+  UsageReceiver silent({"silence"}, &certificate_);
+  WriteMachineConfig(silent.host(), {{"CommunicationTimeOut", "0"}});
+  ChildProcess::Options options;
+  options.pipeStdin = true;
+  options.pipeStdout = true;
+  const int kRounds = 100;  // without a clean exit, several of them died
+  for (int round = 0; round < kRounds; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    const std::size_t before = silent.count();
+    ChildProcess host({UPLOAD_HOST, "--exit"}, options);
+    ASSERT_EQ(host.readLine(), std::optional<std::string>("ready"));
+    if (round % 3 == 0) {
+      // Every process before this one let go of the lock: this one uploads.
+      ASSERT_TRUE(silent.waitForCount(before + 1)) << logText();
+    } else {
+      std::this_thread::sleep_for(std::chrono::milliseconds(round * 37 % 400));
+    }
+    const auto exitStart = std::chrono::steady_clock::now();
+    ASSERT_TRUE(host.write("exit\n"));
+    std::optional<int> code = host.wait(Milliseconds(5000));
+    ASSERT_TRUE(code.has_value()) << "the host did not end";
+    EXPECT_EQ(*code, 0) << "the host died at exit";
+    EXPECT_LT(std::chrono::steady_clock::now() - exitStart, std::chrono::seconds(3));
+  }
 }
 
 // Only what went into the archive, unchanged since, is deleted: a file the

@@ -1,8 +1,10 @@
 // A host product that starts usage tracking, logs its run and then waits: for
-// the end of its standard input (then cleans up) or to be killed.
+// the end of its standard input (then cleans up) or to be killed. With
+// --exit it ends at its first input line with a plain exit, without CleanUp.
 #include <Meterly/Meterly.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <string>
@@ -10,10 +12,12 @@
 int main(int argc, char** argv) {
   if (argc > 1 && std::strcmp(argv[1], "--help") == 0) {
     std::puts(
-        "Usage: upload_host\nStarts usage tracking for product PL_R1, prints \"ready\", cleans up at the\n"
-        "end of standard input.");
+        "Usage: upload_host [--exit]\nStarts usage tracking for product PL_R1, prints \"ready\", cleans up "
+        "at\n"
+        "the end of standard input. --exit: calls exit(0) at the first input line instead.");
     return 0;
   }
+  const bool plainExit = argc > 1 && std::strcmp(argv[1], "--exit") == 0;
   if (CUTFacade::InitUTComponent() != UT_INITIALIZED) return 1;
   CUTProductInfo* product = CUTProductInfo::Create();
   product->SetProductLineId({u"PL", -1});
@@ -25,6 +29,7 @@ int main(int argc, char** argv) {
   std::fflush(stdout);
   std::string line;
   while (std::getline(std::cin, line)) {
+    if (plainExit) std::exit(0);
   }
   CUTFacade::CleanUp();
   return 0;

@@ -1,5 +1,7 @@
 #include "core/UTLifecycle.h"
 
+#include <openssl/crypto.h>
+
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -75,7 +77,13 @@ void SetComponentShuttingDown(bool value) { g_shuttingDown.store(value); }
 bool IsLibraryUnloading() { return g_unloading.load(); }
 void SetLibraryUnloading() { g_unloading.store(true); }
 
-void InstallOpenSSLLocking() {}
+void InstallOpenSSLLocking() {
+  // OpenSSL's first set-up registers its clean-up to run at exit, and at exit
+  // it would run before the upload thread is stopped, which would then use
+  // freed TLS state. Set up first, OpenSSL registers nothing; when the host
+  // set it up before, its clean-up runs after this library's unload.
+  OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr);
+}
 void RemoveOpenSSLLocking() {}
 
 int GetClientMode() { return g_clientMode.load(); }

@@ -56,8 +56,9 @@ class CUTLifecycleSection {
 /// Builds what the sections use, so that it outlives the unload's section.
 void WarmUpLifecycleStatics();
 
-/// OpenSSL 3 does its own locking: these exist so that load and unload keep
-/// their shape; they install and remove nothing.
+/// OpenSSL 3 does its own locking: these install and remove no callbacks.
+/// Install, at load, keeps OpenSSL from registering a clean-up at exit that
+/// would run under the upload thread; Remove does nothing.
 void InstallOpenSSLLocking();
 void RemoveOpenSSLLocking();
 

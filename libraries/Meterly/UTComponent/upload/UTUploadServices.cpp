@@ -43,7 +43,9 @@ UploadFields CurrentUploadFields(CUTConfigManager& config) {
 CUTUploadServices::CUTUploadServices(CUTConfigManager& config, CUTTranscriptManager& manager)
     : config_(config), manager_(manager) {}
 
-bool CUTUploadServices::ShuttingDown() { return IsComponentShuttingDown() || manager_.StopFlag().load(); }
+bool CUTUploadServices::ShuttingDown() {
+  return IsComponentShuttingDown() || manager_.StopFlag().load() || TransfersClosed();
+}
 
 long CUTUploadServices::TimeoutMilliseconds() { return static_cast<long>(config_.GetCommunicationTimeOut()); }
 

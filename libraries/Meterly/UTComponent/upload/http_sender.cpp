@@ -3,7 +3,10 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
+#include <chrono>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 
@@ -14,7 +17,70 @@ namespace meterly {
 
 namespace {
 
-/// libcurl's process-wide set-up, undone when the library is unloaded.
+/// The transfers of this process, and their end when the process ends. It is
+/// never destroyed: a transfer still running at exit must find it intact.
+class TransferGate {
+ public:
+  /// False once the gate is closed: no transfer starts then.
+  bool Enter() {
+    std::lock_guard<std::mutex> guard(lock_);
+    if (closed_) return false;
+    ++active_;
+    insideHere_ = true;
+    return true;
+  }
+  void Leave() {
+    std::lock_guard<std::mutex> guard(lock_);
+    insideHere_ = false;
+    if (--active_ == 0) changed_.notify_all();
+  }
+  bool Closed() const { return closedFlag_.load(); }
+  /// Closes the gate and waits, at most `limit`, for the transfers of other
+  /// threads to end; true when none runs any more.
+  bool CloseAndWait(std::chrono::milliseconds limit) {
+    std::unique_lock<std::mutex> guard(lock_);
+    closed_ = true;
+    closedFlag_.store(true);
+    const int own = insideHere_ ? 1 : 0;
+    return changed_.wait_for(guard, limit, [&] { return active_ == own; }) && own == 0;
+  }
+
+ private:
+  std::mutex lock_;
+  std::condition_variable changed_;
+  int active_ = 0;       // guarded by lock_
+  bool closed_ = false;  // guarded by lock_
+  std::atomic<bool> closedFlag_{false};
+  static thread_local bool insideHere_;
+};
+
+thread_local bool TransferGate::insideHere_ = false;
+
+TransferGate& transferGate() {
+  static TransferGate* gate = new TransferGate;  // outlives every static destructor
+  return *gate;
+}
+
+/// Holds the gate for one Send.
+class TransferPass {
+ public:
+  TransferPass() : held_(transferGate().Enter()) {}
+  ~TransferPass() {
+    if (held_) transferGate().Leave();
+  }
+  TransferPass(const TransferPass&) = delete;
+  TransferPass& operator=(const TransferPass&) = delete;
+  explicit operator bool() const { return held_; }
+
+ private:
+  bool held_;
+};
+
+/// libcurl's process-wide set-up. Its destructor runs when the process ends
+/// (or the library is unloaded) and before OpenSSL's own exit clean-up, which
+/// libcurl's set-up registers: it stops the transfers still running on other
+/// threads first, since they would go on with freed TLS state. A transfer that
+/// does not end in time keeps libcurl as it is.
 struct CurlSetup {
   CurlSetup() {
     initialised = curl_global_init(CURL_GLOBAL_ALL) == CURLE_OK;
@@ -22,7 +88,8 @@ struct CurlSetup {
     tls = info && (info->features & CURL_VERSION_SSL);
   }
   ~CurlSetup() {
-    if (initialised) curl_global_cleanup();
+    const bool idle = transferGate().CloseAndWait(kTransfersEndWithin);
+    if (initialised && idle) curl_global_cleanup();
   }
   bool initialised = false;
   bool tls = false;
@@ -98,6 +165,8 @@ struct CurlCredentials {
 
 }  // namespace
 
+bool TransfersClosed() { return transferGate().Closed(); }
+
 long TransferTimeLimitSeconds(long milliseconds) {
   if (milliseconds <= 0) return 0;
   return std::max(milliseconds / 1000, 1L);
@@ -134,7 +203,7 @@ int CUTHttpSender::RunTransfer(void* multiHandle, void* easyHandle) {
   } removal{multi, easy};
 
   for (;;) {
-    if (services_.ShuttingDown()) throw SendFailure{"Payload transmission stopped"};
+    if (services_.ShuttingDown() || TransfersClosed()) throw SendFailure{"Payload transmission stopped"};
     int running = 0;
     CURLMcode step = curl_multi_perform(multi, &running);
     if (step == CURLM_CALL_MULTI_PERFORM) continue;
@@ -154,6 +223,9 @@ int CUTHttpSender::Send(const std::filesystem::path& archive, std::u16string& se
   std::string started;
   std::string ended;
   try {
+    // Once the process has begun to end, no transfer starts.
+    TransferPass pass;
+    if (!pass) throw SendFailure{"Payload transmission stopped"};
     std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
     if (!multi) {
       result = kSendNoHandle;
@@ -185,7 +257,7 @@ int CUTHttpSender::Send(const std::filesystem::path& archive, std::u16string& se
     curl_easy_setopt(easy, CURLOPT_TIMEOUT, TransferTimeLimitSeconds(services_.TimeoutMilliseconds()));
 
     // Finding the proxy may take seconds (a proxy script): not once shutdown has begun.
-    if (services_.ShuttingDown()) throw SendFailure{"Payload transmission stopped"};
+    if (services_.ShuttingDown() || TransfersClosed()) throw SendFailure{"Payload transmission stopped"};
     // The proxy is ours to decide: none means none, whatever the environment says.
     std::optional<UploadProxy> proxy = services_.DiscoverProxy();
     bool viaProxy = proxy.has_value();

@@ -6,6 +6,7 @@
 #include <platform/proxy_config.h>
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -88,6 +89,13 @@ class CUTHttpSender {
 /// milliseconds, rounded toward zero; 0 is no limit. A limit below one second
 /// is one second: a short limit never turns into none.
 long TransferTimeLimitSeconds(long milliseconds);
+
+/// How long the end of the process waits for a running transfer to stop.
+constexpr std::chrono::milliseconds kTransfersEndWithin{2000};
+
+/// True once the process has begun to end (or the library to unload) after
+/// an upload: a running transfer stops at its next step, and none starts.
+bool TransfersClosed();
 
 /// Forgets the proxy credentials the user entered in this process.
 void ForgetProxyCredentials();
