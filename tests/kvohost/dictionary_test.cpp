@@ -5,6 +5,7 @@
 #include <kvopipe/facility.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QTranslator>
 
 #include <gtest/gtest.h>
@@ -77,6 +78,21 @@ TEST(Interpolation, SelfReferenceAndBlowUpAreBounded) {
   const QString huge = list->interpolateString("%{a}");
   EXPECT_LE(huge.size(), KVODictionaryList::kMaxInterpolatedLength);
   EXPECT_FALSE(huge.contains("%{"));
+}
+
+TEST(Interpolation, AMissingLongKeyCostsNoMoreThanItsText) {
+  // A request's text of a few kilobytes refers thousands of times to a value,
+  // its largest attribute, that names a missing key of 900 KB.
+  auto values = make(new KVODictionary);
+  values->set("missing", "%{" + QString(900 * 1024, QLatin1Char('k')) + "}");
+  auto list = make(new KVODictionaryList);
+  list->append(values.get());
+  QString text;
+  for (int i = 0; i < 4000; ++i) text += "%{missing}x";
+  QElapsedTimer clock;
+  clock.start();
+  EXPECT_EQ(list->interpolateString(text), QString(4000, QLatin1Char('x')));
+  EXPECT_LT(clock.elapsed(), 100) << "ms for one text";
 }
 
 TEST(SelectTables, EachFacilitySeesItsOwnDictionariesWithParents) {

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
@@ -12,12 +13,23 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <functional>
 #include <random>
 #include <thread>
 #include <vector>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace {
 
@@ -432,6 +444,227 @@ TEST_F(Pipe, ARequestReadTogetherWithAWaitingOneIsServedMeanwhile) {
   client.join();
   EXPECT_TRUE(echoFirst) << "the echo waited for the relay";
   spinUntil([] { return false; }, 50);  // the relay's own answer goes out before the next test
+}
+
+TEST_F(Pipe, ARequestDroppedUnansweredTakesItsPendingReplyWithIt) {
+  // A relay whose target never answers: once the target lets the request go,
+  // nothing of the relay is left behind.
+  auto probe = std::make_shared<int>(0);
+  const std::weak_ptr<int> watch = probe;
+  {
+    auto session = KVORef<KVOPipeSession>::adopt(KVOPipeInternalConduit::connect());
+    auto later = KVORef<KVOPipePacket>::adopt(new KVOPipePacket(QStringLiteral("t.Later")));
+    ASSERT_TRUE(session->sendLater(later.get(), [probe](const QVariantMap&) { ++*probe; }));
+  }
+  probe.reset();
+  ASSERT_TRUE(facility.laterRequest);
+  facility.laterRequest = {};
+  facility.laterSession = {};
+  EXPECT_TRUE(watch.expired());
+}
+
+/// A client connected by hand, non-blocking, for tests that need very many;
+/// -1 when there is no descriptor for it or no server to take it. While the
+/// server's queue of connections is full, this serves until there is room.
+int connectRaw(const QString& path) {
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const QByteArray bytes = QFile::encodeName(path);
+  std::memcpy(address.sun_path, bytes.constData(), static_cast<std::size_t>(bytes.size()));
+  for (int tries = 0; tries < 5000; ++tries) {
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) return fd;
+    if (errno != EAGAIN) break;
+    spinUntil([] { return false; }, 1);
+  }
+  ::close(fd);
+  return -1;
+}
+
+/// Writes as much of `bytes` from `at` as the socket takes now; the new position.
+qint64 writeSome(int fd, const QByteArray& bytes, qint64 at) {
+  while (at < bytes.size()) {
+    const ssize_t written = ::write(fd, bytes.constData() + at, static_cast<std::size_t>(bytes.size() - at));
+    if (written <= 0) break;
+    at += written;
+  }
+  return at;
+}
+
+bool readable(int fd) {
+  pollfd entry{fd, POLLIN, 0};
+  return ::poll(&entry, 1, 0) == 1;
+}
+
+int openDescriptors() {
+  int count = 0;
+  if (DIR* folder = ::opendir("/proc/self/fd")) {
+    while (::readdir(folder)) ++count;
+    ::closedir(folder);
+  }
+  return count;
+}
+
+TEST_F(Pipe, AConnectionFloodUpToTheDescriptorLimitLeavesTheHostServing) {
+  const int before = connectRaw(server->socketPath());
+  ASSERT_GE(before, 0);
+  ASSERT_TRUE(spinUntil([&] { return server->clientCount() == 1; }));
+
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+  rlimit low = saved;
+  low.rlim_cur = static_cast<rlim_t>(openDescriptors() + 60);
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+  // Clients connect until this process, which is also the host, has no descriptor left.
+  std::vector<int> flood;
+  for (int fd; (fd = connectRaw(server->socketPath())) >= 0;) flood.push_back(fd);
+  ASSERT_GT(flood.size(), 20u);
+  // Every one is either taken as a client or closed by the host.
+  const auto settled = [&] {
+    const long closed = std::count_if(flood.begin(), flood.end(), readable);
+    return server->clientCount() - 1 + closed >= static_cast<long>(flood.size());
+  };
+  EXPECT_TRUE(spinUntil(settled, 20000));
+  EXPECT_TRUE(server->isListening());
+  EXPECT_TRUE(QFileInfo::exists(server->socketPath()));
+
+  // The client that came before the flood is served meanwhile.
+  const QByteArray echo = frameBytes(QStringLiteral("t.Echo"), {{QStringLiteral("n"), 3}}, 9);
+  EXPECT_EQ(writeSome(before, echo, 0), echo.size());
+  EXPECT_TRUE(spinUntil([&] { return readable(before); }));
+  QByteArray answer(4096, '\0');
+  EXPECT_GT(::read(before, answer.data(), static_cast<std::size_t>(answer.size())), 16);
+  EXPECT_EQ(answer.left(4), "KVOP");
+
+  for (const int fd : flood) ::close(fd);
+  ::close(before);
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
+  EXPECT_TRUE(spinUntil([&] { return server->clientCount() == 0; }));
+  // Once the flood has gone, new clients are served as before.
+  const Reply after = request(QStringLiteral("t.Echo"), {{QStringLiteral("n"), 4}});
+  EXPECT_TRUE(after.ok) << after.error.toStdString();
+  EXPECT_TRUE(server->isListening());
+}
+
+TEST_F(Pipe, ASocketFolderOfAnotherOrOpenToOthersIsNeverUsed) {
+  // Without a runtime folder the sockets go under the shared temporary
+  // folder, where anyone may make the folder first.
+  const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+  const QByteArray temporary = qgetenv("TMPDIR");
+  const QString shared = QStringLiteral("/tmp/kvo-%1").arg(::getpid());  // short enough for a socket
+  ASSERT_TRUE(QDir().mkpath(shared));
+  const QString taken = shared + QStringLiteral("/vesk-sockets-%1").arg(::geteuid());
+  ASSERT_EQ(::mkdir(QFile::encodeName(taken).constData(), 0777), 0);
+  ASSERT_EQ(::chmod(QFile::encodeName(taken).constData(), 0777), 0);
+  qunsetenv("XDG_RUNTIME_DIR");
+  qputenv("TMPDIR", QFile::encodeName(shared));
+
+  const QString otherPrefix = QStringLiteral("pipe-test-folder");
+  auto other = std::make_unique<KVOPipeServer>(otherPrefix, -1);
+  EXPECT_TRUE(other->isListening()) << other->errorString().toStdString();
+  EXPECT_FALSE(other->socketPath().startsWith(taken)) << other->socketPath().toStdString();
+  QString error;
+  auto session = KVORef<KVOPipeSession>::adopt(KVOPipeNamedConduit::connect(otherPrefix, 5000, &error));
+  EXPECT_TRUE(session) << error.toStdString();
+  session = {};
+  other.reset();
+
+  // With no folder left to use, the host says where it looked and why.
+  const QByteArray home = qgetenv("HOME");
+  qputenv("HOME", QFile::encodeName(taken));
+  const QString alsoOpen = taken + QStringLiteral("/.vesk-sockets");
+  ASSERT_EQ(::mkdir(QFile::encodeName(alsoOpen).constData(), 0777), 0);
+  ASSERT_EQ(::chmod(QFile::encodeName(alsoOpen).constData(), 0777), 0);
+  other = std::make_unique<KVOPipeServer>(otherPrefix, -1);
+  EXPECT_FALSE(other->isListening());
+  EXPECT_TRUE(other->errorString().contains(taken)) << other->errorString().toStdString();
+  EXPECT_TRUE(other->errorString().contains(QStringLiteral("mode 777")))
+      << other->errorString().toStdString();
+  other.reset();
+
+  qputenv("HOME", home);
+  qputenv("XDG_RUNTIME_DIR", runtime);
+  if (temporary.isEmpty())
+    qunsetenv("TMPDIR");
+  else
+    qputenv("TMPDIR", temporary);
+  QDir(shared).removeRecursively();
+}
+
+TEST_F(Pipe, HalfSentFramesHoldABoundedAmountOfTheHostsMemory) {
+  // Clients that each send most of a large frame and then stop: what the
+  // host reads of them is bounded for all of them together; the rest stays
+  // with the kernel, whose buffers for each client are kept small here.
+  constexpr int kClients = 60;
+  const QByteArray big =
+      frameBytes(QStringLiteral("t.Echo"), {{QStringLiteral("b"), QString(900 * 1024, QLatin1Char('b'))}});
+  const QByteArray half = big.left(big.size() - 100);
+  std::vector<int> clients;
+  std::vector<qint64> written(kClients, 0);
+  for (int i = 0; i < kClients; ++i) {
+    const int fd = connectRaw(server->socketPath());
+    ASSERT_GE(fd, 0);
+    const int small = 8 * 1024;
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+    clients.push_back(fd);
+  }
+  // Write until nothing more goes: each round ends once the host has served
+  // a request of another client, so it has read what it was going to read.
+  qint64 total = 0;
+  for (int stillRounds = 0; stillRounds < 3;) {
+    qint64 now = 0;
+    for (int i = 0; i < kClients; ++i) now += written[i] = writeSome(clients[i], half, written[i]);
+    stillRounds = now == total ? stillRounds + 1 : 0;
+    total = now;
+    ASSERT_TRUE(request(QStringLiteral("t.Echo")).ok);
+  }
+  EXPECT_LT(total, qint64(kClients) * half.size() / 3) << "the host read " << total << " bytes";
+  // Once they go (or have held their room too long), it is free for a whole large request.
+  for (const int fd : clients) ::close(fd);
+  const Reply large = request(QStringLiteral("t.Echo"), {{QStringLiteral("b"), QString(900 * 1024, 'c')}});
+  EXPECT_TRUE(large.ok) << large.error.toStdString();
+}
+
+TEST_F(Pipe, QueuedRequestsCostLinearlyInTheirNumber) {
+  // Many clients, each with as many requests waiting as the host allows:
+  // four times the clients must take about four times as long, not sixteen.
+  struct Counter : KVOPipeFacility {
+    QString facility() const override { return QStringLiteral("count"); }
+    int served = 0;
+    KVOSTATUS _default(KVOPipeSession*, KVOPipePacket*, KVOPipePacket*) override {
+      ++served;
+      return KVOSTATUS_COMPLETE;
+    }
+  } counter;
+  KVOPipeConduit::registerFacility(&counter);
+  QByteArray sixtyFour;
+  for (int i = 0; i < 64; ++i)
+    sixtyFour += frameBytes(QStringLiteral("count.Any"), {}, static_cast<quint32>(i));
+  const auto secondsFor = [&](int clients) {
+    std::vector<int> fds;
+    for (int i = 0; i < clients; ++i) fds.push_back(connectRaw(server->socketPath()));
+    spinUntil([&] { return server->clientCount() == clients; });
+    counter.served = 0;
+    QElapsedTimer clock;
+    clock.start();
+    for (const int fd : fds) writeSome(fd, sixtyFour, 0);
+    const bool all = spinUntil(
+        [&] {
+          server->poll();
+          return counter.served == clients * 64;
+        },
+        60000);
+    const double seconds = clock.nsecsElapsed() / 1e9;
+    for (const int fd : fds) ::close(fd);
+    spinUntil([&] { return server->clientCount() == 0; });
+    EXPECT_TRUE(all) << counter.served << " of " << clients * 64;
+    return seconds;
+  };
+  const double small = secondsFor(250);
+  const double large = secondsFor(1000);
+  KVOPipeConduit::unregisterFacility(QStringLiteral("count"));
+  EXPECT_LT(large, 8 * small + 0.05) << small << " s for 250 clients, " << large << " s for 1000";
 }
 
 }  // namespace

@@ -63,8 +63,11 @@ KVOSTATUS KVOVeskQtFacility::TestInternal(KVOPipeSession* session, KVOPipePacket
     KVOPipeFacility::sendResponse(client.get(), original.get(), answer.get());
   });
   if (!sent) {
-    response->setAttribute(QStringLiteral("RSCD"), static_cast<long>(KVOPipeResultServerEnding));
-    response->setAttribute(QStringLiteral("message"), relay->errorString(), false);
+    // The host goes on: the relay failed, and says why.
+    response->setAttribute(QStringLiteral("RSCD"), static_cast<long>(KVOPipeResultHandlerFailed));
+    response->setAttribute(QStringLiteral("message"),
+                           QStringLiteral("the relay to %1 failed: %2").arg(target, relay->errorString()),
+                           false);
     return KVOSTATUS_COMPLETE;
   }
   return KVOSTATUS_DEFERRED;

@@ -24,12 +24,40 @@ LocalPeer localSocketPeer(std::intptr_t descriptor);
 /// The effective user id of this process.
 long currentUserId();
 
-/// A folder for the user's local sockets that no other user can enter:
-/// <runtime folder>/vesk-sockets, else <temporary folder>/vesk-sockets-<uid>.
-/// It is created with mode 0700 when missing; an existing one is used only
-/// when it is a real folder (no symbolic link) owned by the user with mode 0700.
-/// Empty when no such folder can be had.
-std::filesystem::path privateSocketFolder();
+/// A folder for the user's local sockets that no other user can enter, the
+/// first of: <runtime folder>/vesk-sockets, <temporary folder>/vesk-sockets-<uid>,
+/// <home>/.vesk-sockets. A missing one is created with mode 0700; an existing
+/// one is used only when it is a real folder (no symbolic link) owned by the
+/// user with mode 0700, so a folder another user made first under the shared
+/// temporary folder is passed over. Empty when none can be had; `why` then
+/// names each folder looked at and what was wrong with it.
+std::filesystem::path privateSocketFolder(std::string* why = nullptr);
+
+/// Listens on a new local stream socket bound at `path` (mode 0600), with
+/// `backlog` connections waiting at most. The descriptor is non-blocking and
+/// closed on exec; -1 (with `why`) on failure. Anything at `path` is not removed.
+int listenLocalSocket(const std::filesystem::path& path, int backlog, std::string* why = nullptr);
+
+/// What acceptLocalSocket did.
+enum class AcceptResult {
+  Accepted,     ///< `accepted` holds the new connection's descriptor
+  NoneWaiting,  ///< no connection is waiting
+  Shed,         ///< the process is out of descriptors: the oldest waiting connection was closed
+  Failed        ///< accepting failed otherwise (errno); try again later
+};
+
+/// Accepts one waiting connection of the listening socket `listening`; the new
+/// descriptor is non-blocking and closed on exec. When the process has no
+/// descriptor left, a spare one kept for this is given up for a moment so the
+/// waiting connection can be taken off the queue and closed: the socket goes
+/// on listening, and the queue does not stay full. Thread-safe.
+AcceptResult acceptLocalSocket(int listening, int& accepted);
+
+/// Closes a descriptor that listenLocalSocket or acceptLocalSocket gave.
+void closeDescriptor(int descriptor);
+
+/// The number of descriptors this process may have open (the soft limit).
+long descriptorLimit();
 
 /// True when a process with id `pid` exists (it may belong to another user).
 bool processExists(long pid);

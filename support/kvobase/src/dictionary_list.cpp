@@ -31,13 +31,13 @@ KVOValue KVODictionaryList::search(const QString& key, KVODictionaryBase** holde
 
 QString KVODictionaryList::interpolateString(const QString& text, const QTranslator* translator) const {
   QString out;
-  int expansions = 0;
-  interpolateInto(out, text, translator, 0, expansions);
+  Budget budget;
+  interpolateInto(out, text, translator, 0, budget);
   return out;
 }
 
 void KVODictionaryList::interpolateInto(QString& out, const QString& text, const QTranslator* translator,
-                                        int depth, int& expansions) const {
+                                        int depth, Budget& budget) const {
   int from = 0;
   while (from < text.size() && out.size() < kMaxInterpolatedLength) {
     const int open = text.indexOf(kOpen, from);
@@ -48,9 +48,12 @@ void KVODictionaryList::interpolateInto(QString& out, const QString& text, const
     }
     out += text.midRef(from, open - from);
     from = close + 1;
-    if (depth >= kMaxPlaceholderDepth || ++expansions > kMaxExpansions) continue;
-    const QString key = text.mid(open + 2, close - open - 2);
-    interpolateInto(out, search(key).translated(translator), translator, depth + 1, expansions);
+    if (depth >= kMaxPlaceholderDepth || close - open - 2 > kMaxKeyLength ||
+        ++budget.expansions > kMaxExpansions || budget.valueCharacters >= kMaxValueCharacters)
+      continue;
+    const QString value = search(text.mid(open + 2, close - open - 2)).translated(translator);
+    budget.valueCharacters += value.size();
+    interpolateInto(out, value, translator, depth + 1, budget);
   }
   if (out.size() > kMaxInterpolatedLength) out.truncate(kMaxInterpolatedLength);
 }

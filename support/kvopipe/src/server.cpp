@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <filesystem>
 #include <mutex>
 
 namespace {
@@ -19,10 +21,30 @@ namespace {
 /// Clients that hold more unread response bytes than this are dropped, so
 /// that one that never reads cannot make the host hoard memory.
 constexpr qint64 kMaxUnreadResponseBytes = 8 * 1024 * 1024;
+/// Bytes of unfinished frames that every connection may hold, and that all
+/// of them together may hold beyond that: a frame is read only as far as
+/// this allows, and the rest waits in the kernel until room is freed.
+constexpr qint64 kOwnHeldBytes = 16 * 1024;
+constexpr qint64 kSharedHeldBytes = 8 * 1024 * 1024;
+constexpr qint64 kSocketReadAhead = 16 * 1024;
+/// A client that holds some of the shared room longer than this without
+/// finishing its frame is dropped, so that clients which stopped in the
+/// middle of large frames do not keep the room from the others for good.
+constexpr int kSharedHoldMs = 5000;
 /// Requests of one client waiting to be handled; a client sending more is dropped.
 constexpr int kMaxQueuedPerClient = 64;
 /// Clients connected at once when the host sets no lower cap.
 constexpr long kMaxClients = 1024;
+/// Descriptors of the process's limit that are not given to clients.
+constexpr long kReservedDescriptors = 64;
+/// Connections waiting to be accepted; the kernel refuses more.
+constexpr int kBacklog = 128;
+/// Connections accepted in one turn of the event loop, so a flood of them
+/// does not keep the host from serving the clients it has.
+constexpr int kAcceptsPerTurn = 64;
+constexpr int kAcceptPauseMs = 50;
+/// Refused clients are logged once per this many.
+constexpr long kRefusalsPerLogLine = 1000;
 
 std::atomic<bool> gSignalTermination{false};
 
@@ -39,13 +61,21 @@ std::vector<KVOPipeServer*> gServers;  // the living servers, oldest first
 NamedConnection::NamedConnection(KVOPipeServerPrivate* server, QLocalSocket* socket, long partnerPid)
     : server_(server), socket_(socket) {
   socket_->setParent(this);
+  // Qt reads no further ahead than this: what the host holds of a client's
+  // unfinished frames is what `roomFor` allows, not what the client sent.
+  socket_->setReadBufferSize(kSocketReadAhead);
   session_ = KVORef<ServerSession>::adopt(new ServerSession(server->namedConduit.get(), this, partnerPid));
   connect(socket_, &QLocalSocket::readyRead, this, &NamedConnection::readFrames);
   connect(socket_, &QLocalSocket::disconnected, this, &NamedConnection::ended);
+  sharedHeldFor_.setSingleShot(true);
+  sharedHeldFor_.setInterval(kSharedHoldMs);
+  connect(&sharedHeldFor_, &QTimer::timeout, this,
+          [this] { drop(QStringLiteral("it left a large frame unfinished")); });
 }
 
 NamedConnection::~NamedConnection() {
   session_->disconnected();
+  server_->heldChanged(this, accounted_, 0);
   --server_->connections_;
 }
 
@@ -76,8 +106,23 @@ void NamedConnection::ended() {
 }
 
 void NamedConnection::readFrames() {
-  if (dropped_) return;
-  buffer_.append(socket_->readAll());
+  while (!dropped_ && socket_->bytesAvailable() > 0) {
+    const qint64 room = std::min(server_->roomFor(this), socket_->bytesAvailable());
+    if (room <= 0) return server_->waitForRoom(this);
+    buffer_.append(socket_->read(room));
+    takeFrames();
+    if (buffer_.isEmpty()) buffer_ = QByteArray();  // gives the memory back
+    const qint64 before = accounted_;
+    accounted_ = buffer_.size();
+    server_->heldChanged(this, before, accounted_);
+    if (accounted_ <= kOwnHeldBytes)
+      sharedHeldFor_.stop();
+    else if (!sharedHeldFor_.isActive())
+      sharedHeldFor_.start();
+  }
+}
+
+void NamedConnection::takeFrames() {
   std::size_t at = 0;
   while (!dropped_) {
     kvopipe::wire::Frame frame;
@@ -207,14 +252,16 @@ bool InternalSession::sendLater(KVOPipePacket* request, Reply reply) {
   request->answered_ = false;
   server->watch(exchange);
   // The reply runs from the event loop, not inside the handler that answers.
-  auto packet = KVORef<KVOPipePacket>::share(request);
-  auto self = KVORef<KVOPipeSession>::share(this);
-  exchange->wake = [server, packet, self, reply] {
+  // The wake holds neither the request nor the exchange: the request holds
+  // the exchange, and a request its handler drops unanswered takes both,
+  // and the reply with what it holds, with it.
+  std::weak_ptr<kvopipe::Exchange> weak = exchange;
+  exchange->wake = [server, weak, reply] {
+    std::shared_ptr<kvopipe::Exchange> done = weak.lock();
+    if (!done) return;
     QMetaObject::invokeMethod(
         server,
-        [packet, self, reply] {
-          const std::shared_ptr<kvopipe::Exchange> done = std::move(packet->exchange_);
-          if (!done) return;
+        [done, reply] {
           std::unique_lock<std::mutex> lock(done->mutex);
           if (!done->answered) return;  // the server ended
           const QVariantMap response = done->response;
@@ -243,14 +290,24 @@ KVOPipeServerPrivate::~KVOPipeServerPrivate() {
   for (auto& weak : exchanges_)
     if (auto exchange = weak.lock()) exchange->complete(false, {}, QStringLiteral("the pipe server ended"));
   queue_.clear();
-  if (localServer) localServer->close();
+  if (listening_ >= 0) {
+    acceptNotifier_.reset();
+    vesk::platform::closeDescriptor(listening_);
+    QFile::remove(socketPath);
+  }
   // Connections are children of this object and go with it.
 }
 
 bool KVOPipeServerPrivate::listen(const QString& prefix, long connectionLimit) {
-  connectionLimit_ = connectionLimit < 0 ? kMaxClients : std::min(connectionLimit, kMaxClients);
+  // Each client holds a descriptor; the host keeps some for its own files and windows.
+  const long affordable = std::max(1L, vesk::platform::descriptorLimit() - kReservedDescriptors);
+  connectionLimit_ = std::min({connectionLimit < 0 ? kMaxClients : connectionLimit, kMaxClients, affordable});
+  std::string why;
+  const std::filesystem::path folder = vesk::platform::privateSocketFolder(&why);
+  if (folder.empty())
+    return error = QStringLiteral("no private folder for the pipe (%1)").arg(QString::fromStdString(why)),
+           false;
   socketPath = KVOPipeNamedConduit::socketPathForPrefix(prefix);
-  if (socketPath.isEmpty()) return error = QStringLiteral("no private folder for the pipe"), false;
   // The lock lives as long as this server: a pipe whose lock is free has no
   // living server, so a socket file left there is stale.
   lock_ = std::make_unique<vesk::platform::NamedLock>(
@@ -260,46 +317,100 @@ bool KVOPipeServerPrivate::listen(const QString& prefix, long connectionLimit) {
   QFile::remove(socketPath);
   namedConduit = std::make_unique<KVOPipeNamedServerConduit>();
   internalConduit.parent_ = namedConduit.get();
-  localServer = std::make_unique<QLocalServer>();
-  localServer->setSocketOptions(QLocalServer::UserAccessOption);
-  localServer->setMaxPendingConnections(64);
-  connect(localServer.get(), &QLocalServer::newConnection, this, &KVOPipeServerPrivate::acceptClients);
-  if (!localServer->listen(socketPath))
-    return error = QStringLiteral("cannot listen on %1: %2").arg(socketPath, localServer->errorString()),
+  // The server accepts for itself: a server that stopped listening when
+  // accepting failed would leave the host deaf once its descriptors ran out.
+  listening_ = vesk::platform::listenLocalSocket(socketPath.toStdString(), kBacklog, &why);
+  if (listening_ < 0)
+    return error = QStringLiteral("cannot listen on %1: %2").arg(socketPath, QString::fromStdString(why)),
            false;
+  acceptNotifier_ = std::make_unique<QSocketNotifier>(listening_, QSocketNotifier::Read);
+  connect(acceptNotifier_.get(), &QSocketNotifier::activated, this, &KVOPipeServerPrivate::acceptClients);
+  acceptPause_.setSingleShot(true);
+  acceptPause_.setInterval(kAcceptPauseMs);
+  connect(&acceptPause_, &QTimer::timeout, this, [this] {
+    if (acceptNotifier_) acceptNotifier_->setEnabled(true);
+  });
   return true;
 }
 
 void KVOPipeServerPrivate::acceptClients() {
-  while (QLocalSocket* socket = localServer->nextPendingConnection()) {
-    const vesk::platform::LocalPeer peer = vesk::platform::localSocketPeer(socket->socketDescriptor());
-    if (!peer.known || peer.userId != vesk::platform::currentUserId()) {
-      KVOBase::logError(QStringLiteral("kvopipe: refused a client of another user (%1)").arg(peer.userId));
-      socket->abort();
-      socket->deleteLater();
-      continue;
+  for (int taken = 0; taken < kAcceptsPerTurn; ++taken) {
+    int descriptor = -1;
+    switch (vesk::platform::acceptLocalSocket(listening_, descriptor)) {
+      case vesk::platform::AcceptResult::Accepted:
+        admit(descriptor);
+        continue;
+      case vesk::platform::AcceptResult::NoneWaiting:
+        return;
+      case vesk::platform::AcceptResult::Shed:
+        if (refused_++ % kRefusalsPerLogLine == 0)
+          KVOBase::logError(QStringLiteral("kvopipe: refused a client: the host has no descriptor left "
+                                           "(%1 refused so far)")
+                                .arg(refused_));
+        continue;
+      case vesk::platform::AcceptResult::Failed:
+        KVOBase::logError(
+            QStringLiteral("kvopipe: accepting a client failed: %1").arg(qt_error_string(errno)));
+        acceptNotifier_->setEnabled(false);
+        acceptPause_.start();
+        return;
     }
-    if (connections_ >= connectionLimit_) {
-      KVOBase::logError(QStringLiteral("kvopipe: refused client %1: too many clients").arg(peer.processId));
-      socket->abort();
-      socket->deleteLater();
-      continue;
-    }
-    ++connections_;
-    auto* connection = new NamedConnection(this, socket, peer.processId);
-    connection->setParent(this);
-    // Bytes that came with the connection raise no readyRead of their own.
-    QMetaObject::invokeMethod(connection, &NamedConnection::readFrames, Qt::QueuedConnection);
   }
 }
 
+void KVOPipeServerPrivate::admit(int descriptor) {
+  const vesk::platform::LocalPeer peer = vesk::platform::localSocketPeer(descriptor);
+  if (!peer.known || peer.userId != vesk::platform::currentUserId()) {
+    KVOBase::logError(QStringLiteral("kvopipe: refused a client of another user (%1)").arg(peer.userId));
+    return vesk::platform::closeDescriptor(descriptor);
+  }
+  if (connections_ >= connectionLimit_) {
+    if (refused_++ % kRefusalsPerLogLine == 0)
+      KVOBase::logError(QStringLiteral("kvopipe: refused client %1: too many clients (%2 refused so far)")
+                            .arg(peer.processId)
+                            .arg(refused_));
+    return vesk::platform::closeDescriptor(descriptor);
+  }
+  auto* socket = new QLocalSocket;
+  if (!socket->setSocketDescriptor(descriptor, QLocalSocket::ConnectedState, QIODevice::ReadWrite)) {
+    delete socket;
+    return vesk::platform::closeDescriptor(descriptor);
+  }
+  ++connections_;
+  auto* connection = new NamedConnection(this, socket, peer.processId);
+  connection->setParent(this);
+  // Bytes that came with the connection raise no readyRead of their own.
+  QMetaObject::invokeMethod(connection, &NamedConnection::readFrames, Qt::QueuedConnection);
+}
+
 bool KVOPipeServerPrivate::enqueue(ServerSession* session, KVOPipePacket* request) {
-  int queued = 0;
-  for (const Pending& pending : queue_) queued += pending.session.get() == session ? 1 : 0;
+  int& queued = queuedPerSession_[session];
   if (queued >= kMaxQueuedPerClient) return false;
+  ++queued;
   queue_.push_back({KVORef<KVOPipeSession>::share(session), KVORef<KVOPipePacket>::share(request)});
   if (dispatchDepth_ > 0) schedulePoll();
   return true;
+}
+
+qint64 KVOPipeServerPrivate::roomFor(const NamedConnection* connection) const {
+  return std::max<qint64>(0, kOwnHeldBytes - connection->held()) +
+         std::max<qint64>(0, kSharedHeldBytes - sharedHeld_);
+}
+
+void KVOPipeServerPrivate::heldChanged(NamedConnection* connection, qint64 before, qint64 held) {
+  const auto beyondOwn = [](qint64 bytes) { return std::max<qint64>(0, bytes - kOwnHeldBytes); };
+  sharedHeld_ += beyondOwn(held) - beyondOwn(before);
+  if (held >= before || waitingForRoom_.empty()) return;
+  std::vector<QPointer<NamedConnection>> waiting;
+  waiting.swap(waitingForRoom_);
+  for (const QPointer<NamedConnection>& next : waiting)
+    if (next && next != connection)
+      QMetaObject::invokeMethod(next.data(), &NamedConnection::readFrames, Qt::QueuedConnection);
+}
+
+void KVOPipeServerPrivate::waitForRoom(NamedConnection* connection) {
+  if (std::find(waitingForRoom_.begin(), waitingForRoom_.end(), connection) == waitingForRoom_.end())
+    waitingForRoom_.emplace_back(connection);
 }
 
 void KVOPipeServerPrivate::schedulePoll() {
@@ -315,14 +426,19 @@ void KVOPipeServerPrivate::schedulePoll() {
 }
 
 void KVOPipeServerPrivate::forget(ServerSession* session) {
-  for (auto it = queue_.begin(); it != queue_.end();)
-    it = it->session.get() == session ? queue_.erase(it) : it + 1;
+  queue_.erase(std::remove_if(queue_.begin(), queue_.end(),
+                              [session](const Pending& pending) { return pending.session.get() == session; }),
+               queue_.end());
+  queuedPerSession_.remove(session);
 }
 
 void KVOPipeServerPrivate::poll() {
   while (!queue_.empty() && !terminated && !gSignalTermination.load()) {
     Pending next = std::move(queue_.front());
     queue_.pop_front();
+    if (auto count = queuedPerSession_.find(next.session.get());
+        count != queuedPerSession_.end() && --*count <= 0)
+      queuedPerSession_.erase(count);
     // Should this handler wait in a nested event loop, the requests behind it
     // are served from there.
     if (!queue_.empty()) schedulePoll();
@@ -375,7 +491,7 @@ bool KVOPipeServer::hasTerminated() const { return d->terminated || gSignalTermi
 void KVOPipeServer::terminate() { d->terminated = true; }
 void KVOPipeServer::terminateFromSignal() { gSignalTermination.store(true); }
 int KVOPipeServer::clientCount() const { return d->clientCount(); }
-bool KVOPipeServer::isListening() const { return d->localServer && d->localServer->isListening(); }
+bool KVOPipeServer::isListening() const { return d->isListening(); }
 QString KVOPipeServer::socketPath() const { return d->socketPath; }
 QString KVOPipeServer::errorString() const { return d->error; }
 

@@ -6,10 +6,12 @@
 #include <kvopipe/server.h>
 #include <platform/named_lock.h>
 
-#include <QLocalServer>
+#include <QHash>
 #include <QLocalSocket>
 #include <QObject>
 #include <QPointer>
+#include <QSocketNotifier>
+#include <QTimer>
 
 #include <deque>
 #include <memory>
@@ -31,13 +33,19 @@ class NamedConnection : public QObject {
   }
 
   void readFrames();
+  /// Bytes of unfinished frames this connection holds, as the server counts them.
+  qint64 held() const { return accounted_; }
 
  private:
   void ended();
+  /// Decodes and queues the complete frames at the start of the buffer.
+  void takeFrames();
 
   KVOPipeServerPrivate* server_;
   QLocalSocket* socket_;  // child
-  QByteArray buffer_;
+  QByteArray buffer_;     // the start of a frame not yet complete
+  qint64 accounted_ = 0;  // the buffer's size as last reported to the server
+  QTimer sharedHeldFor_;  // runs while the connection holds some of the host's shared room
   KVORef<class ServerSession> session_;
   bool dropped_ = false;
 };
@@ -88,17 +96,26 @@ class KVOPipeServerPrivate : public QObject {
   /// Runs the handler of one request now, on the server's thread.
   void dispatch(KVOPipeSession* session, KVOPipePacket* request);
   void watch(const std::shared_ptr<kvopipe::Exchange>& exchange);
+  /// Bytes `connection` may read now: its own allowance for unfinished
+  /// frames, and what is left of the host's shared one.
+  qint64 roomFor(const NamedConnection* connection) const;
+  /// Records that `connection` now holds `held` bytes instead of `before`;
+  /// connections that waited for room read again once some is freed.
+  void heldChanged(NamedConnection* connection, qint64 before, qint64 held);
+  void waitForRoom(NamedConnection* connection);
   int clientCount() const { return connections_; }
 
   bool terminated = false;
   QString socketPath;
   QString error;
-  std::unique_ptr<QLocalServer> localServer;
+  bool isListening() const { return listening_ >= 0; }
   std::unique_ptr<KVOPipeNamedServerConduit> namedConduit;
   KVOPipeInternalConduit internalConduit;
 
  private:
   void acceptClients();
+  /// Takes the connection of `descriptor` as a client, or refuses it.
+  void admit(int descriptor);
   /// Polls once more from the event loop. A handler waiting in a nested
   /// event loop (a sign-in, a relay, a modal window) keeps the host's poll
   /// timer from firing; the requests queued meanwhile are served this way.
@@ -108,8 +125,15 @@ class KVOPipeServerPrivate : public QObject {
     KVORef<KVOPipePacket> request;
   };
   std::deque<Pending> queue_;
+  QHash<const KVOPipeSession*, int> queuedPerSession_;
+  qint64 sharedHeld_ = 0;  // bytes of unfinished frames beyond the connections' own allowances
+  std::vector<QPointer<NamedConnection>> waitingForRoom_;
   std::vector<std::weak_ptr<kvopipe::Exchange>> exchanges_;
   std::unique_ptr<vesk::platform::NamedLock> lock_;
+  int listening_ = -1;  // the listening socket's descriptor
+  std::unique_ptr<QSocketNotifier> acceptNotifier_;
+  QTimer acceptPause_;  // accepting rests a moment after it failed
+  long refused_ = 0;
   long connectionLimit_ = -1;
   int connections_ = 0;
   int dispatchDepth_ = 0;

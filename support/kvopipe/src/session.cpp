@@ -169,7 +169,9 @@ QString KVOPipeNamedConduit::socketPathForPrefix(const QString& prefix) {
 KVOPipeSession* KVOPipeNamedConduit::connect(const QString& prefix, int timeoutMs, QString* error) {
   const QString path = socketPathForPrefix(prefix);
   if (path.isEmpty()) {
-    if (error) *error = QStringLiteral("no private folder for pipes");
+    std::string why;
+    vesk::platform::privateSocketFolder(&why);
+    if (error) *error = QStringLiteral("no private folder for pipes (%1)").arg(QString::fromStdString(why));
     return nullptr;
   }
   auto session = KVORef<ClientSession>::adopt(new ClientSession);

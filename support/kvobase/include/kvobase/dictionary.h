@@ -115,6 +115,12 @@ class KVOBASE_EXPORT KVODictionaryList : public KVOBase {
   static constexpr int kMaxPlaceholderDepth = 8;
   /// An interpolated text stops growing at this many characters.
   static constexpr int kMaxInterpolatedLength = 64 * 1024;
+  /// A placeholder naming a longer key is dropped unfilled: no key is that long.
+  static constexpr int kMaxKeyLength = 256;
+  /// Characters of values that one interpolation reads beyond its own text;
+  /// placeholders past that are dropped unfilled, so the work stays linear
+  /// in the text, whatever its values refer to.
+  static constexpr qint64 kMaxValueCharacters = 1024 * 1024;
 
   KVODictionaryList() = default;
 
@@ -129,15 +135,19 @@ class KVOBASE_EXPORT KVODictionaryList : public KVOBase {
 
   /// Replaces every "%{key}" in `text` by the key's value, itself interpolated,
   /// translated by `translator` when one is given. Unknown keys give empty
-  /// text. Self-referring values stop at kMaxPlaceholderDepth, and the result
-  /// at kMaxInterpolatedLength characters.
+  /// text. Self-referring values stop at kMaxPlaceholderDepth, the result at
+  /// kMaxInterpolatedLength characters, the values read at kMaxValueCharacters.
   QString interpolateString(const QString& text, const QTranslator* translator = nullptr) const;
 
  protected:
   ~KVODictionaryList() override;
 
  private:
+  struct Budget {
+    int expansions = 0;
+    qint64 valueCharacters = 0;
+  };
   void interpolateInto(QString& out, const QString& text, const QTranslator* translator, int depth,
-                       int& expansions) const;
+                       Budget& budget) const;
   std::vector<KVORef<KVODictionaryBase>> dictionaries_;
 };
