@@ -132,6 +132,9 @@ TEST(Translations, GermanCatalogueTranslatesDictionaryTextsByTheirIds) {
   EXPECT_EQ(list->interpolateString("%{close_title}", german), QString::fromUtf8("Schließen"));
   EXPECT_EQ(list->interpolateString("%{close_title}"), "Close");
   EXPECT_EQ(KVOTranslatorCache::translatorForLocale("kvohost.qm", "de_DE"), german);  // cached
+  // Every spelling of a German locale shares the one German catalogue.
+  for (const char* same : {"de-DE", "de_AT", "de", "de_DE.UTF-8", "de_CH@euro"})
+    EXPECT_EQ(KVOTranslatorCache::translatorForLocale("kvohost.qm", same), german) << same;
   EXPECT_EQ(KVOTranslatorCache::translatorForLocale("kvohost.qm", "xx_YY"), nullptr);
   EXPECT_EQ(KVOTranslatorCache::translatorForLocale("kvohost.qm", ""), nullptr);
   KVOTranslatorCache::release();

@@ -2,6 +2,7 @@
 
 #include <platform/folders.h>
 
+#include <QDir>
 #include <QFileInfo>
 #include <QHash>
 #include <QLocale>
@@ -11,9 +12,17 @@
 
 namespace {
 
+/// Locales named at most; a finite number exist, so this is only a guard.
+constexpr int kMaxLocales = 512;
+
 struct Cache {
   int users = 0;
-  QHash<QString, std::shared_ptr<QTranslator>> translators;  // null entry: looked for, none found
+  /// By file read ("kvohost_de"): one translator for every locale that resolves to it.
+  QHash<QString, std::shared_ptr<QTranslator>> byFile;
+  /// By catalogue and resolved locale ("kvohost.qm|de_AT"): its translator, or null
+  /// when no file serves it. Keyed on the locale Qt resolves a text to, not the
+  /// text a request gave, so that distinct spellings share one entry.
+  QHash<QString, QTranslator*> byLocale;
 };
 
 Cache& cache() {
@@ -27,7 +36,10 @@ void KVOTranslatorCache::retain() { ++cache().users; }
 
 void KVOTranslatorCache::release() {
   Cache& c = cache();
-  if (c.users > 0 && --c.users == 0) c.translators.clear();
+  if (c.users > 0 && --c.users == 0) {
+    c.byLocale.clear();
+    c.byFile.clear();
+  }
 }
 
 QString KVOTranslatorCache::translationsFolder() {
@@ -38,21 +50,29 @@ QString KVOTranslatorCache::translationsFolder() {
 QTranslator* KVOTranslatorCache::translatorForLocale(const QString& qmFileName, const QString& locale) {
   Cache& c = cache();
   if (c.users == 0 || locale.isEmpty() || qmFileName.isEmpty()) return nullptr;
-  const QString key = qmFileName + QLatin1Char('|') + locale;
-  auto found = c.translators.constFind(key);
-  if (found != c.translators.constEnd()) return found->get();
+  const QLocale resolved(locale);  // "de_DE" and "de-DE" both give de_DE; nonsense gives C
+  if (resolved.language() == QLocale::C) return nullptr;
+  const QString key = qmFileName + QLatin1Char('|') + resolved.name();
+  auto found = c.byLocale.constFind(key);
+  if (found != c.byLocale.constEnd()) return *found;
 
-  QString base = QFileInfo(qmFileName).completeBaseName();
-  auto translator = std::make_shared<QTranslator>();
+  const QString base = QFileInfo(qmFileName).completeBaseName();
   const QString folder = translationsFolder();
-  QString name = QLocale(locale).name();  // "de_DE" or "de-DE" both give de_DE
-  bool loaded = false;
-  while (!loaded && !name.isEmpty()) {
-    loaded = translator->load(base + QLatin1Char('_') + name, folder);
+  QTranslator* translator = nullptr;
+  for (QString name = resolved.name(); !translator && !name.isEmpty();) {
+    const QString file = base + QLatin1Char('_') + name;
+    if (auto loaded = c.byFile.constFind(file); loaded != c.byFile.constEnd()) {
+      translator = loaded->get();
+    } else if (QFileInfo::exists(QDir(folder).filePath(file + QStringLiteral(".qm")))) {
+      auto fresh = std::make_shared<QTranslator>();
+      if (fresh->load(file + QStringLiteral(".qm"), folder)) {
+        translator = fresh.get();
+        c.byFile.insert(file, std::move(fresh));
+      }
+    }
     const int cut = name.lastIndexOf(QLatin1Char('_'));
     name = cut > 0 ? name.left(cut) : QString();
   }
-  if (!loaded || QLocale(locale).language() == QLocale::C) translator.reset();
-  c.translators.insert(key, translator);
-  return translator.get();
+  if (c.byLocale.size() < kMaxLocales) c.byLocale.insert(key, translator);
+  return translator;
 }
