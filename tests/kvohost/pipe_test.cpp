@@ -446,6 +446,24 @@ TEST_F(Pipe, ARequestReadTogetherWithAWaitingOneIsServedMeanwhile) {
   spinUntil([] { return false; }, 50);  // the relay's own answer goes out before the next test
 }
 
+TEST_F(Pipe, RequestsAreServedAsSoonAsReadInTheOrderRead) {
+  pollTimer.stop();  // nobody polls: the server serves what it reads by itself
+  std::vector<Reply> replies(3);
+  std::atomic<bool> done{false};
+  std::thread client([&] {
+    for (int i = 0; i < 3; ++i)
+      replies[i] = requestFromThisThread(QStringLiteral("t.Echo"), {{QStringLiteral("n"), qlonglong(i)}});
+    done = true;
+  });
+  EXPECT_TRUE(spinUntil([&] { return done.load(); }));
+  client.join();
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_TRUE(replies[i].ok) << replies[i].error.toStdString();
+    EXPECT_EQ(replies[i].attributes.value("n").toLongLong(), i);
+  }
+  pollTimer.start(5);
+}
+
 TEST_F(Pipe, ARequestDroppedUnansweredTakesItsPendingReplyWithIt) {
   // A relay whose target never answers: once the target lets the request go,
   // nothing of the relay is left behind.

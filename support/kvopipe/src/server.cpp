@@ -388,7 +388,9 @@ bool KVOPipeServerPrivate::enqueue(ServerSession* session, KVOPipePacket* reques
   if (queued >= kMaxQueuedPerClient) return false;
   ++queued;
   queue_.push_back({KVORef<KVOPipeSession>::share(session), KVORef<KVOPipePacket>::share(request)});
-  if (dispatchDepth_ > 0) schedulePoll();
+  // Served as soon as the event loop is back, in the order read; the host's
+  // poll timer only catches what this misses.
+  schedulePoll();
   return true;
 }
 
@@ -447,14 +449,12 @@ void KVOPipeServerPrivate::poll() {
 }
 
 void KVOPipeServerPrivate::dispatch(KVOPipeSession* session, KVOPipePacket* request) {
-  ++dispatchDepth_;
   if (KVOPipeConduit* conduit = session->conduit()) conduit->setLastActiveSession(session);
   if (KVOPipeFacility* facility = KVOPipeConduit::facilityNamed(request->facility()))
     facility->dispatch(session, request);
   else
     KVOPipeFacility::sendError(session, request, KVOPipeResultUnknownFacility,
                                QStringLiteral("no facility \"%1\"").arg(request->facility()));
-  --dispatchDepth_;
 }
 
 void KVOPipeServerPrivate::watch(const std::shared_ptr<kvopipe::Exchange>& exchange) {

@@ -116,9 +116,9 @@ class KVOPipeServerPrivate : public QObject {
   void acceptClients();
   /// Takes the connection of `descriptor` as a client, or refuses it.
   void admit(int descriptor);
-  /// Polls once more from the event loop. A handler waiting in a nested
-  /// event loop (a sign-in, a relay, a modal window) keeps the host's poll
-  /// timer from firing; the requests queued meanwhile are served this way.
+  /// Polls once more from the event loop, where requests are served as soon
+  /// as they are read, also while a handler waits in a nested event loop (a
+  /// sign-in, a relay, a modal window) and the host's poll timer cannot fire.
   void schedulePoll();
   struct Pending {
     KVORef<KVOPipeSession> session;
@@ -136,7 +136,6 @@ class KVOPipeServerPrivate : public QObject {
   long refused_ = 0;
   long connectionLimit_ = -1;
   int connections_ = 0;
-  int dispatchDepth_ = 0;
   bool pollScheduled_ = false;
   friend class NamedConnection;
 };
