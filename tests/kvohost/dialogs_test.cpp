@@ -649,4 +649,29 @@ TEST_F(Dialogs, OfflinePolicyLinksOpenTheLocalPageOrExplain) {
   EXPECT_EQ(request.reply().value("selected_button"), "4");
 }
 
+TEST_F(Dialogs, ARelayThatCannotBeSentSaysSoAndTheHostServesOn) {
+  // A newer pipe server of this process, on a thread of its own, is where
+  // in-process requests now go; the relay cannot wait for an answer there.
+  std::atomic<bool> ready{false};
+  std::atomic<bool> stop{false};
+  std::thread elsewhere([&] {
+    KVOPipeServer server;
+    ready = true;
+    while (!stop) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  });
+  ASSERT_TRUE(spinUntil([&] { return ready.load(); }));
+  Request relay(QStringLiteral("vesk.TestInternal"),
+                {QStringLiteral("target=kvo.MessageBox"), QStringLiteral("title=Never shown")});
+  const int ended = relay.finish();
+  stop = true;
+  elsewhere.join();
+  ASSERT_EQ(ended, 1);  // a reply with an RSCD other than 0
+  EXPECT_EQ(relay.reply().value("RSCD"), "1");  // the relay failed; the host did not end
+  EXPECT_TRUE(relay.reply().value("message").contains("kvo.MessageBox"))
+      << relay.reply().value("message").toStdString();
+  Request after(QStringLiteral("vesk.TestInternal"), {});
+  ASSERT_EQ(after.finish(), 0);
+  EXPECT_FALSE(after.reply().contains("RSCD"));
+}
+
 }  // namespace
