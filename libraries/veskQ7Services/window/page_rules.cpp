@@ -33,11 +33,15 @@ bool isMailLink(const QUrl& url) {
 QByteArray acceptLanguage(const QByteArray& locale) { return locale + ",en-US;q=0.5"; }
 
 QByteArray windowLocale(const QString& locale) {
-  QString text = locale;
-  text.replace('_', '-');
+  // The locale comes from a client's request and ends up in a header line:
+  // nothing but the characters of a language tag may pass.
   QByteArray out;
-  for (QChar c : text) {
-    if (c.unicode() < 0x80) out += static_cast<char>(c.unicode());
+  for (const QChar c : locale) {
+    const char16_t u = c.unicode();
+    if ((u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '-')
+      out += static_cast<char>(u);
+    else if (u == '_')
+      out += '-';
   }
   return out;
 }

@@ -24,7 +24,8 @@ bool isMailLink(const QUrl& url);
 /// The value of the Accept-Language header for a window locale.
 QByteArray acceptLanguage(const QByteArray& locale);
 
-/// The window's locale for a locale text: ASCII, every "_" replaced by "-".
+/// The window's locale for a locale text: its ASCII letters, digits and "-",
+/// every "_" written as "-"; everything else (blanks, line breaks, ";") is dropped.
 QByteArray windowLocale(const QString& locale);
 
 }  // namespace vesk::q7
