@@ -8,6 +8,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDesktopServices>
 #include <QDir>
 #include <QLabel>
 #include <QMovie>
@@ -609,6 +610,51 @@ TEST_F(Dialogs, PolicyLinksOpenOnlineWhenEitherProbeHostAnswers) {
   }
 }
 
+/// Receives what the desktop would have been asked to open.
+class OpenedUrls : public QObject {
+  Q_OBJECT
+ public:
+  QStringList urls;
+ public slots:
+  void open(const QUrl& url) { urls << url.toString(); }
+};
+
+TEST_F(Dialogs, TheStatementOpensOnlyWebAndMailLinks) {
+  const struct {
+    const char* link;
+    bool opened;
+  } cases[] = {
+      {"https://www.vesk.invalid/privacy", true},
+      {"HTTP://www.vesk.invalid/terms", true},
+      {"mailto:privacy@vesk.invalid", true},
+      {"file:///etc/passwd", false},
+      {"javascript:alert(1)", false},
+      {"smb://share.vesk.invalid/run.exe", false},
+      {"x-scheme-handler://run", false},
+      {"no-scheme-at-all", false},
+  };
+  OpenedUrls opened;
+  for (const char* scheme : {"http", "https", "mailto", "file", "javascript", "smb", "x-scheme-handler"})
+    QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &opened, "open");
+  KVOHyperlinkLabel label;
+  int asked = 0, explained = 0;
+  QObject::connect(&label, &KVOHyperlinkLabel::checkInternetConnection, [&](bool& connected) {
+    ++asked;
+    connected = true;
+  });
+  QObject::connect(&label, &KVOHyperlinkLabel::internetNotConnected, [&](const QString&) { ++explained; });
+  for (const auto& c : cases) {
+    opened.urls.clear();
+    asked = 0;
+    emit label.linkActivated(QString::fromLatin1(c.link));
+    EXPECT_EQ(opened.urls.size(), c.opened ? 1 : 0) << c.link;
+    EXPECT_EQ(asked, c.opened ? 1 : 0) << c.link << ": a link that is not followed needs no ping";
+  }
+  EXPECT_EQ(explained, 0);
+  for (const char* scheme : {"http", "https", "mailto", "file", "javascript", "smb", "x-scheme-handler"})
+    QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
+}
+
 TEST_F(Dialogs, OfflinePolicyLinksOpenTheLocalPageOrExplain) {
   // Nothing answers a ping here; links are opened by a stand-in for the desktop's opener.
   qputenv("VESK_KVO_PROBE_ADDRESS", "");
@@ -675,3 +721,5 @@ TEST_F(Dialogs, ARelayThatCannotBeSentSaysSoAndTheHostServesOn) {
 }
 
 }  // namespace
+
+#include "dialogs_test.moc"

@@ -1,5 +1,7 @@
 #include <kvoui/widgets.h>
 
+#include <kvobase/kvobase.h>
+
 #include <QDesktopServices>
 #include <QKeyEvent>
 #include <QStyleOptionButton>
@@ -145,7 +147,18 @@ KVOHyperlinkLabel::KVOHyperlinkLabel(QWidget* parent) : QLabel(parent) {
   connect(this, &QLabel::linkActivated, this, &KVOHyperlinkLabel::follow);
 }
 
+bool KVOHyperlinkLabel::mayOpen(const QString& link) {
+  const QString scheme = QUrl(link).scheme().toLower();
+  return scheme == QLatin1String("http") || scheme == QLatin1String("https") ||
+         scheme == QLatin1String("mailto");
+}
+
 void KVOHyperlinkLabel::follow(const QString& link) {
+  if (!mayOpen(link)) {
+    KVOBase::logError(
+        QStringLiteral("kvoui: a link with the scheme \"%1\" is not opened").arg(QUrl(link).scheme()));
+    return;
+  }
   bool connected = false;
   emit checkInternetConnection(connected);
   if (connected)

@@ -71,10 +71,16 @@ class KVOUI_EXPORT KVOToggleButton : public QPushButton {
 /// A rich-text label whose links ask first whether the internet is
 /// reachable: it emits `checkInternetConnection`, opens the link when a slot
 /// set the flag, and emits `internetNotConnected` with the link otherwise.
+/// Only links that `mayOpen` allows are followed; any other is ignored.
 class KVOUI_EXPORT KVOHyperlinkLabel : public QLabel {
   Q_OBJECT
  public:
   explicit KVOHyperlinkLabel(QWidget* parent = nullptr);
+
+  /// Whether a link of the label's text may be handed to the desktop: http,
+  /// https and mailto only, in any letter case. A text that comes from a
+  /// request must not start other programs (file managers, script handlers).
+  static bool mayOpen(const QString& link);
 
  signals:
   void checkInternetConnection(bool& connected);
