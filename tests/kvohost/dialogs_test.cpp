@@ -366,6 +366,34 @@ TEST_F(Dialogs, OneWaitWindowThatKeepsItsAnimationWhenReopened) {
   EXPECT_TRUE(spinUntil([] { return kvotest::visibleWindows("vesk_PleaseWaitDialog") == 0; }));
 }
 
+TEST_F(Dialogs, AWaitWindowLeavesTheClientsNextDialogAlone) {
+  // One client: a wait window, then an error dialog on the same connection,
+  // then the wait window's end, which must not take the error dialog with it.
+  auto session = KVORef<KVOPipeSession>::adopt(KVOPipeNamedConduit::connect(Host::prefix()));
+  ASSERT_TRUE(session);
+  const auto post = [&](const char* code, std::initializer_list<std::pair<const char*, const char*>> values) {
+    auto packet = KVORef<KVOPipePacket>::adopt(new KVOPipePacket(QString::fromLatin1(code)));
+    for (const auto& value : values)
+      packet->setAttribute(QString::fromLatin1(value.first), QString::fromLatin1(value.second));
+    return session->post(packet.get());
+  };
+  ASSERT_TRUE(post("vesk.PleaseWaitDialog", {{"waiting", "True"}}));
+  QPointer<QWidget> wait = waitForWindow(QStringLiteral("vesk_PleaseWaitDialog"));
+  ASSERT_FALSE(wait.isNull());
+  ASSERT_TRUE(post("vesk.ErrorDialog", {{"selector", "ErrorDialogBase"}, {"title", "Busy"}}));
+  QPointer<QWidget> error = waitForWindow(QStringLiteral("vesk_ErrorDialog"));
+  ASSERT_FALSE(error.isNull());
+  EXPECT_EQ(error->parentWidget(), nullptr) << "the error dialog opened over the wait window";
+
+  ASSERT_TRUE(post("vesk.PleaseWaitDialog", {{"waiting", "False"}}));
+  ASSERT_TRUE(spinUntil([&] { return wait.isNull(); }));
+  spinUntil([] { return false; }, 100);
+  ASSERT_FALSE(error.isNull()) << "the error dialog went with the wait window, answered for nobody";
+  EXPECT_TRUE(error->isVisible());
+  click(error, "close");
+  EXPECT_TRUE(spinUntil([&] { return error.isNull() || !error->isVisible(); }));
+}
+
 TEST_F(Dialogs, FormsOpenByNameOnlyFromTheLibraryAndTheHelpFormCloses) {
   Request help(QStringLiteral("vesk.vesk_HelpDialog"),
                {"caption=Help", "text=<h2>Shortcuts</h2><p>Ctrl+S saves.</p>"}, false);

@@ -137,8 +137,13 @@ KVOSTATUS KVOVeskQtFacility::PleaseWaitDialog(KVOPipeSession* session, KVOPipePa
   connect(dialog, &QObject::destroyed, this, &KVOVeskQtFacility::pleaseWaitDialogDestroyed);
   connect(dialog, &KVOUIDialog::dialog_show, this, &KVOVeskQtFacility::pleaseWaitDialogShow);
   connect(dialog, &KVOUIDialog::dialog_hide, this, &KVOVeskQtFacility::pleaseWaitDialogHide);
+  // The wait window is no form a client answers: a later dialog of the same
+  // client must not open over it, or its end would take that dialog along and
+  // answer it for a choice nobody made. The client's open form stays its form.
+  KVOPipeFacilityInvocationContext* clientForm = session->context();
   KVOUIElement* element = kvohost::wireDialog(application_, dialog, session, request, this, list.get());
   if (!element) return KVOSTATUS_FAILED;
+  session->setContext(clientForm);
   waitElement_ = element;
   element->setChildProperty(QStringLiteral("waitHeaderIcon"), "pixmap",
                             QPixmap(QStringLiteral(":/images/wait_progress_icon.png")));
