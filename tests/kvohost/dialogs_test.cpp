@@ -57,6 +57,44 @@ bool shown(QWidget* window, const char* child) {
   return widget && widget->isVisible();
 }
 
+/// The visible texts of `window` that have less room than they need: a
+/// label shorter than its wrapped text, a button narrower than its text.
+QStringList cutTexts(QWidget* window) {
+  QStringList cut;
+  for (QWidget* widget : window->findChildren<QWidget*>()) {
+    if (!widget->isVisibleTo(window)) continue;
+    const auto* label = qobject_cast<QLabel*>(widget);
+    const auto* button = qobject_cast<QAbstractButton*>(widget);
+    if (label && label->text().isEmpty()) continue;
+    if (!label && !button) continue;
+    const QSize size = widget->size();
+    // Room that an ancestor cuts off counts as none.
+    bool inside = true;
+    for (QWidget* at = widget; at != window && at->parentWidget(); at = at->parentWidget())
+      inside = inside &&
+               at->parentWidget()->rect().contains(QRect(widget->mapTo(at->parentWidget(), QPoint()), size));
+    const bool whole =
+        inside && (widget->hasHeightForWidth() ? size.height() >= widget->heightForWidth(size.width())
+                                               : size.width() >= widget->sizeHint().width() &&
+                                                     size.height() >= widget->sizeHint().height());
+    if (!whole)
+      cut << QStringLiteral("%1 %2x%3 (needs %4x%5)")
+                 .arg(widget->objectName())
+                 .arg(size.width())
+                 .arg(size.height())
+                 .arg(widget->hasHeightForWidth() ? size.width() : widget->sizeHint().width())
+                 .arg(widget->hasHeightForWidth() ? widget->heightForWidth(size.width())
+                                                  : widget->sizeHint().height());
+  }
+  return cut;
+}
+
+/// Waits until no text of `window` is cut; the texts still cut then.
+std::string waitUntilWhole(QWidget* window) {
+  spinUntil([&] { return cutTexts(window).isEmpty(); }, 3000);
+  return cutTexts(window).join(QStringLiteral(", ")).toStdString();
+}
+
 TEST_F(Dialogs, ErrorAndChoiceDialogsAnswerTheButtonPressed) {
   const struct {
     const char* what;
@@ -149,6 +187,57 @@ TEST_F(Dialogs, ErrorDialogShowsWhatItsSwitchesSay) {
   window->close();
   ASSERT_EQ(bare.finish(), 0);
   EXPECT_EQ(bare.reply().value("selected_button"), "2");
+}
+
+TEST_F(Dialogs, ShowingTheDetailsGrowsTheErrorDialog) {
+  Request request(QStringLiteral("vesk.ErrorDialog"),
+                  {"selector=ErrorDialogBase", "title=" + kLongTitle, "detail=" + kLongDetail,
+                   "enable_toggle=True", "enable_description=False"});
+  QWidget* window = waitForWindow(QStringLiteral("vesk_ErrorDialog"));
+  ASSERT_NE(window, nullptr);
+  EXPECT_FALSE(shown(window, "detail"));
+  EXPECT_EQ(waitUntilWhole(window), "");
+  const int folded = window->height();
+  screenshot(window, "error-dialog-folded");
+  click(window, "toggle");
+  ASSERT_TRUE(shown(window, "detail"));
+  EXPECT_EQ(waitUntilWhole(window), "") << "after Show details";
+  EXPECT_GT(window->height(), folded);
+  screenshot(window, "error-dialog-unfolded");
+  click(window, "toggle");
+  EXPECT_TRUE(spinUntil([&] { return window->height() == folded; }, 3000))
+      << "the window keeps the details' room";
+  click(window, "close");
+  ASSERT_EQ(request.finish(), 0);
+}
+
+TEST_F(Dialogs, MessageBoxButtonsKeepTheirWholeText) {
+  const struct {
+    const char* locale;
+    QStringList buttons;
+    const char* shot;
+  } cases[] = {
+      {"de_DE",
+       {"button_0=Speichern", "button_1=Nicht speichern", "button_2=Unter neuem Namen speichern",
+        "button_3=Abbrechen"},
+       "message-box-four-de"},
+      {"en_US", {"button_0=OK"}, "message-box-smallest"},
+  };
+  for (const auto& c : cases) {
+    Request request(
+        QStringLiteral("kvo.MessageBox"),
+        QStringList{QStringLiteral("locale=") + c.locale, "title=" + kLongTitle, "icon=2"} + c.buttons);
+    QWidget* window = waitForWindow(QStringLiteral("kvo_MessageBox"));
+    ASSERT_NE(window, nullptr) << c.locale;
+    EXPECT_EQ(waitUntilWhole(window), "") << c.locale;
+    for (QAbstractButton* button : window->findChildren<QAbstractButton*>()) {
+      if (!button->isVisible()) continue;
+      EXPECT_GE(button->width(), button->sizeHint().width()) << button->text().toStdString();
+    }
+    screenshot(window, QString::fromLatin1(c.shot));
+    press(window, "Escape");
+    ASSERT_EQ(request.finish(), 0) << c.locale;
+  }
 }
 
 TEST_F(Dialogs, ALongChoiceTitleWrapsInsteadOfBeingCut) {

@@ -44,7 +44,6 @@ KVOSTATUS KVOQtFacility::openMessageBox(KVOPipeSession* session, KVOPipePacket* 
     if (i == focus)
       if (QWidget* button = element->child(QStringLiteral("button%1").arg(i))) button->setFocus();
   }
-  element->fitToContents();
   element->bringToFront(true);
   return KVOSTATUS_DEFERRED;
 }

@@ -77,7 +77,6 @@ KVOSTATUS KVOVeskQtFacility::ErrorDialog(KVOPipeSession* session, KVOPipePacket*
     element->hideChild(QStringLiteral("buttonWidget"));
 
   element->interpolate(values);
-  element->fitToContents();
   element->show();
   return KVOSTATUS_DEFERRED;
 }

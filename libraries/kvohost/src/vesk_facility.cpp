@@ -84,7 +84,6 @@ KVOSTATUS KVOVeskQtFacility::_default(KVOPipeSession* session, KVOPipePacket* re
   auto attributes = KVORef<KVOPipePacketDictionary>::adopt(new KVOPipePacketDictionary(request));
   list->append(attributes.get());
   form->element()->interpolate(list.get());
-  form->element()->fitToContents();
   form->show();
   return KVOSTATUS_DEFERRED;
 }

@@ -81,7 +81,6 @@ KVOSTATUS KVOVeskQtFacility::OptionalMessageDialog(KVOPipeSession* session, KVOP
   if (auto* box = qobject_cast<QCheckBox*>(element->child(QStringLiteral("do_not_show"))))
     connect(box, &QCheckBox::stateChanged, this, &KVOVeskQtFacility::optionalDoNotShowChanged);
   element->interpolate(list.get());
-  element->fitToContents();
   element->bringToFront();
   return KVOSTATUS_DEFERRED;
 }
@@ -158,7 +157,6 @@ KVOSTATUS KVOVeskQtFacility::PleaseWaitDialog(KVOPipeSession* session, KVOPipePa
     label->setAutoFillBackground(true);
     label->show();
   }
-  element->fitToContents();
   element->bringToFront();
   return KVOSTATUS_DEFERRED;
 }

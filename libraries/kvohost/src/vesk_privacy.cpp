@@ -140,6 +140,5 @@ void KVOVeskQtFacility::internetInaccessible(const QString& link) {
   }
   translation.removeLocaleTranslator();
   element->interpolate(list);
-  element->fitToContents();
   element->bringToFront();
 }

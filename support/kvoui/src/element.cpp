@@ -1,5 +1,7 @@
 #include <kvoui/element.h>
 
+#include "form_sizer.h"
+
 #include <kvobase/dictionary.h>
 #include <kvobase/translator_cache.h>
 #include <kvopipe/facility.h>
@@ -25,7 +27,8 @@ KVOUIElement* gInvoking = nullptr;
 
 }  // namespace
 
-KVOUIElement::KVOUIElement(QWidget* window) : QObject(window), window_(window) {
+KVOUIElement::KVOUIElement(QWidget* window)
+    : QObject(window), window_(window), sizer_(new kvoui::FormSizer(window, this)) {
   setObjectName(QStringLiteral("kvoui_element"));
 }
 
@@ -136,27 +139,9 @@ void KVOUIElement::setChildProperty(const QString& name, const char* property, c
   if (QWidget* w = child(name)) w->setProperty(property, value);
 }
 
-void KVOUIElement::fitToContents() {
-  QWidget* w = window_.data();
-  if (!w) return;
-  // Measure with the style sheets' fonts, and afresh: children shown or hidden
-  // before the window was first shown leave their layouts' cached sizes stale.
-  w->ensurePolished();
-  for (QLayout* layout : w->findChildren<QLayout*>()) layout->invalidate();
-  if (w->layout()) w->layout()->activate();
-  const int width =
-      qBound(w->minimumWidth(), qMax(designedWidth_, w->minimumSizeHint().width()), w->maximumWidth());
-  if (w->hasHeightForWidth()) {
-    // The layout's own minimum wraps every text at its narrowest, which leaves
-    // a short text standing in empty space: the window's minimum is the height
-    // its texts need at this width.
-    const int height = w->heightForWidth(width);
-    w->setMinimumHeight(height);
-    w->resize(width, height);
-  } else {
-    w->resize(width, qMax(w->sizeHint().height(), w->minimumSizeHint().height()));
-  }
-}
+void KVOUIElement::fitToContents() { sizer_->fit(); }
+
+void KVOUIElement::setDesignedWidth(int width) { sizer_->setDesignedWidth(width); }
 
 void KVOUIElement::show() {
   if (window_) window_->show();

@@ -12,6 +12,9 @@
 
 class KVODictionaryList;
 class KVOPipeFacilityInvocationContext;
+namespace kvoui {
+class FormSizer;
+}
 class QTranslator;
 
 /// Lives as a child of its form's window and goes with it. GUI thread.
@@ -64,10 +67,12 @@ class KVOUI_EXPORT KVOUIElement : public QObject {
   void enableChildIf(const QString& name, const QString& key, KVODictionaryList* list);
   void setChildProperty(const QString& name, const char* property, const QVariant& value);
 
-  /// Sizes the window to its contents at the width the form was designed
-  /// with (within its limits), so that wrapped texts get the height they need.
+  /// Sizes the window to its contents now. The window also does so by itself
+  /// when it is first shown and whenever its contents change: it takes the
+  /// width the form was designed with, or more when its texts need it, and
+  /// the height its wrapped texts need at that width, within the screen.
   void fitToContents();
-  void setDesignedWidth(int width) { designedWidth_ = width; }
+  void setDesignedWidth(int width);
 
   /// Shows the window where it is.
   void show();
@@ -107,7 +112,7 @@ class KVOUI_EXPORT KVOUIElement : public QObject {
   KVOPipeFacilityInvocationContext* context_ = nullptr;  // one reference held
   long clientPid_ = 0;
   int closeSelection_ = 2;
-  int designedWidth_ = 0;
+  kvoui::FormSizer* sizer_ = nullptr;  // child
   bool closing_ = false;
   QString locale_;
   QHash<QPair<QObject*, QByteArray>, Text> texts_;
