@@ -13,6 +13,9 @@
 #include <QLabel>
 #include <QMovie>
 #include <QPointer>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSettings>
 
 #include <kvoui/widgets.h>
@@ -684,6 +687,82 @@ TEST_F(Dialogs, PrivacyConsentAnswersYesOrNo) {
       click(window, action);
     ASSERT_EQ(request.finish(), 0);
     EXPECT_EQ(request.reply().value("selected_button"), c.selected);
+  }
+}
+
+TEST_F(Dialogs, TheConsentsPicturesLeaveTheirWordsToTheTranslatedForm) {
+  const QString ownPicture =
+      QString::fromStdString((vesk::testbench::TestHome::makeTempDir("pictures") / "hero.png").string());
+  QImage(860, 220, QImage::Format_RGB32).save(ownPicture);
+  const struct {
+    QStringList attributes;
+    const char* tagline;  // null: hidden
+    const char* headline;
+  } cases[] = {
+      {{}, "Software for people who build", "Your data, your choice"},
+      {{"locale=de_DE"}, "Software für alle, die etwas aufbauen", "Ihre Daten, Ihre Entscheidung"},
+      {{"hero_image_pathname=" + ownPicture}, "Software for people who build", nullptr},
+  };
+  for (const auto& c : cases) {
+    Request request(QStringLiteral("vesk.PrivacyPolicyDialog"), c.attributes);
+    QWidget* window = waitForWindow(QStringLiteral("vesk_PrivacyPolicyDialog"));
+    ASSERT_NE(window, nullptr);
+    const std::string what = c.attributes.join(' ').toStdString();
+    for (const auto& [name, text] :
+         {std::pair{"brandTagline", c.tagline}, std::pair{"heroHeadline", c.headline}}) {
+      auto* label = window->findChild<QLabel*>(QString::fromLatin1(name));
+      ASSERT_NE(label, nullptr) << name;
+      EXPECT_EQ(label->isVisible(), text != nullptr) << what << " " << name;
+      if (text) {
+        EXPECT_EQ(label->text(), QString::fromUtf8(text)) << what;
+      }
+    }
+    press(window, "Escape");
+    ASSERT_EQ(request.finish(), 0);
+  }
+}
+
+TEST_F(Dialogs, ALongStatementGrowsTheConsentOrScrollsWithinTheScreen) {
+  const auto statement = [](int paragraphs) {
+    QString text = QStringLiteral("<html><body>");
+    for (int i = 0; i < paragraphs; ++i) text += "<p>" + kLongDetail + " " + kLongDetail + "</p>";
+    return text + "<p>Read the <a href=\"%{privacy_link}\">whole statement</a>.</p></body></html>";
+  };
+  const struct {
+    int paragraphs;
+    bool fitsTheScreen;
+    const char* shot;
+  } cases[] = {{3, true, "privacy-consent-long"}, {40, false, "privacy-consent-longest"}};
+  for (const auto& c : cases) {
+    Request request(QStringLiteral("vesk.PrivacyPolicyDialog"), {"message_text=" + statement(c.paragraphs)});
+    QWidget* window = waitForWindow(QStringLiteral("vesk_PrivacyPolicyDialog"));
+    ASSERT_NE(window, nullptr) << c.paragraphs;
+    auto* message = window->findChild<QLabel*>("message");
+    ASSERT_TRUE(
+        spinUntil([&] { return message->height() >= message->heightForWidth(message->width()); }, 3000))
+        << c.paragraphs << " paragraphs: the statement is cut to " << message->height() << " of "
+        << message->heightForWidth(message->width());
+    spinUntil([] { return false; }, 200);
+    const QRect screen = window->screen()->availableGeometry();
+    EXPECT_TRUE(screen.contains(window->frameGeometry()))
+        << c.paragraphs << " paragraphs: the window leaves the screen, " << window->frameGeometry().height()
+        << " high";
+    auto* area = window->findChild<QScrollArea*>();
+    ASSERT_NE(area, nullptr);
+    if (c.fitsTheScreen) {
+      EXPECT_EQ(waitUntilWhole(window), "") << c.paragraphs;
+    } else {
+      // The keyboard reaches the statement's end: the focus on it, then page down.
+      QScrollBar* bar = area->verticalScrollBar();
+      ASSERT_TRUE(bar->isVisible());
+      for (int i = 0; i < 4 && !area->hasFocus(); ++i) press(window, "Tab");
+      ASSERT_TRUE(area->hasFocus());
+      for (int i = 0; i < 40 && bar->value() < bar->maximum(); ++i) press(window, "Next");
+      EXPECT_EQ(bar->value(), bar->maximum());
+    }
+    screenshot(window, QString::fromLatin1(c.shot));
+    press(window, "Escape");
+    ASSERT_EQ(request.finish(), 0);
   }
 }
 

@@ -1,5 +1,7 @@
 #!/bin/sh
 # Draws the dialog host's icons, pictures and wait animation with ImageMagick.
+# Pictures hold no words but the maker's name: texts belong in the forms,
+# where they are translated.
 # The PNG and GIF files next to this script are its output; run it again
 # after changing a drawing.
 set -eu
@@ -33,7 +35,6 @@ convert -size 24x24 xc:none -fill '#43a047' -stroke none -draw "polygon 6,4 18,1
 
 convert -size 860x70 gradient:'#17324d-#2f6fb5' -rotate 90 -resize 860x70! \
   -fill white -font "$FONT" -pointsize 30 -gravity west -annotate +28+0 'Tarnwick' \
-  -fill '#a9c8ec' -font DejaVu-Sans -pointsize 15 -gravity east -annotate +28+0 'Software for people who build' \
   PNG32:product_branding.png
 
 convert -size 860x220 gradient:'#e9f1fb-#c7dbf2' \
@@ -42,7 +43,6 @@ convert -size 860x220 gradient:'#e9f1fb-#c7dbf2' \
   -fill '#43a04740' -draw "circle 610,190 610,150" \
   -fill '#2f6fb560' -draw "roundrectangle 60,60 300,160 14,14" \
   -fill white -draw "roundrectangle 80,80 280,100 6,6" -draw "roundrectangle 80,115 230,135 6,6" \
-  -fill '#17324d' -font "$FONT" -pointsize 26 -gravity east -annotate +60+0 'Your data, your choice' \
   PNG32:hero_image.png
 
 # Twelve frames of a turning ring of dots.

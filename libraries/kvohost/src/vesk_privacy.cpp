@@ -23,9 +23,16 @@
 
 namespace {
 
-QString imageOrDefault(KVODictionaryList* list, const QString& key, const QString& builtIn) {
-  const QString path = list->search(key).asString();
-  return !path.isEmpty() && QFileInfo(path).isFile() ? path : builtIn;
+/// Shows the client's picture at `path` in the label `child`, or the built-in
+/// one when there is no such file. The built-in pictures hold no words: the
+/// form's own translated `caption` stands over them. A client's picture
+/// brings its own.
+void showPicture(KVOUIElement* element, const QString& child, const QString& caption, const QString& path,
+                 const QString& builtIn) {
+  const bool own = !path.isEmpty() && QFileInfo(path).isFile();
+  element->setChildProperty(child, "pixmap", QPixmap(own ? path : builtIn));
+  element->setChildProperty(child, "scaledContents", true);
+  if (own) element->hideChild(caption);
 }
 
 }  // namespace
@@ -47,15 +54,12 @@ KVOSTATUS KVOVeskQtFacility::PrivacyPolicyDialog(KVOPipeSession* session, KVOPip
   KVOUIElement* element = kvohost::wireDialog(application_, dialog, session, request, this, list.get());
   if (!element) return KVOSTATUS_FAILED;
 
-  element->setChildProperty(
-      QStringLiteral("productBranding"), "pixmap",
-      QPixmap(imageOrDefault(list.get(), QStringLiteral("product_branding_image_pathname"),
-                             QStringLiteral(":/images/product_branding.png"))));
-  element->setChildProperty(QStringLiteral("productBranding"), "scaledContents", true);
-  element->setChildProperty(QStringLiteral("heroImage"), "pixmap",
-                            QPixmap(imageOrDefault(list.get(), QStringLiteral("hero_image_pathname"),
-                                                   QStringLiteral(":/images/hero_image.png"))));
-  element->setChildProperty(QStringLiteral("heroImage"), "scaledContents", true);
+  showPicture(element, QStringLiteral("productBranding"), QStringLiteral("brandTagline"),
+              list->search(QStringLiteral("product_branding_image_pathname")).asString(),
+              QStringLiteral(":/images/product_branding.png"));
+  showPicture(element, QStringLiteral("heroImage"), QStringLiteral("heroHeadline"),
+              list->search(QStringLiteral("hero_image_pathname")).asString(),
+              QStringLiteral(":/images/hero_image.png"));
   if (auto* message = qobject_cast<KVOHyperlinkLabel*>(element->child(QStringLiteral("message")))) {
     connect(message, &KVOHyperlinkLabel::checkInternetConnection, this,
             &KVOVeskQtFacility::checkInternetConnection);

@@ -120,6 +120,14 @@
 <context>
     <name>vesk_PrivacyPolicyDialog</name>
     <message>
+        <source>Software for people who build</source>
+        <translation>Software für alle, die etwas aufbauen</translation>
+    </message>
+    <message>
+        <source>Your data, your choice</source>
+        <translation>Ihre Daten, Ihre Entscheidung</translation>
+    </message>
+    <message>
         <source>I Agree</source>
         <translation>Ich stimme zu</translation>
     </message>

@@ -43,6 +43,8 @@ class Loader : public QUiLoader {
       widget = new KVOLightStdButton(parent);
     else if (className == QLatin1String("KVOFlatButton"))
       widget = new KVOFlatButton(parent);
+    else if (className == QLatin1String("KVOScrollArea"))
+      widget = new KVOScrollArea(parent);
     else
       return QUiLoader::createWidget(className, parent, name);
     widget->setObjectName(name);

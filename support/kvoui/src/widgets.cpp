@@ -167,6 +167,41 @@ void KVOHyperlinkLabel::follow(const QString& link) {
     emit internetNotConnected(link);
 }
 
+KVOScrollArea::KVOScrollArea(QWidget* parent) : QScrollArea(parent) {
+  setWidgetResizable(true);
+  setFrameShape(QFrame::NoFrame);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  // The keyboard scrolls it too.
+  setFocusPolicy(Qt::StrongFocus);
+  // Room the window has to spare goes to what scrolls.
+  QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+  policy.setHeightForWidth(true);
+  setSizePolicy(policy);
+}
+
+bool KVOScrollArea::hasHeightForWidth() const { return widget() != nullptr; }
+
+int KVOScrollArea::heightForWidth(int width) const {
+  const int frame = 2 * frameWidth();
+  if (!widget()) return frame;
+  const int contents =
+      widget()->hasHeightForWidth() ? widget()->heightForWidth(width - frame) : widget()->sizeHint().height();
+  return contents + frame;
+}
+
+QSize KVOScrollArea::sizeHint() const {
+  const int width = (widget() ? widget()->sizeHint().width() : 0) + 2 * frameWidth();
+  return {width, heightForWidth(width)};
+}
+
+QSize KVOScrollArea::minimumSizeHint() const {
+  constexpr int kLinesInSight = 4;
+  const int frame = 2 * frameWidth();
+  const int width = (widget() ? widget()->minimumSizeHint().width() : 0) + frame +
+                    style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+  return {width, kLinesInSight * fontMetrics().lineSpacing() + frame};
+}
+
 KVOLightStdButton::KVOLightStdButton(QWidget* parent) : QPushButton(parent) {
   setStyleSheet(
       QStringLiteral("KVOLightStdButton { background: #f6f7f9; border: 1px solid #aab2bd; border-radius: "

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
+#include <QScrollArea>
 
 /// A command link whose headline is the property `title`. Headline and
 /// description both wrap, so that long texts are shown whole.
@@ -88,6 +89,20 @@ class KVOUI_EXPORT KVOHyperlinkLabel : public QLabel {
 
  private:
   void follow(const QString& link);
+};
+
+/// A scroll area that asks for the height its contents need at a width, so
+/// that its window grows to show them whole and scrolls only what the screen
+/// cannot hold. Its contents follow its width (no horizontal scrolling).
+class KVOUI_EXPORT KVOScrollArea : public QScrollArea {
+  Q_OBJECT
+ public:
+  explicit KVOScrollArea(QWidget* parent = nullptr);
+  bool hasHeightForWidth() const override;
+  int heightForWidth(int width) const override;
+  QSize sizeHint() const override;
+  /// Room for a few lines: what is more scrolls.
+  QSize minimumSizeHint() const override;
 };
 
 /// The light push button of the forms.
