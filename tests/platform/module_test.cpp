@@ -42,6 +42,25 @@ TEST(ModulePath, ALoadedModuleKnowsItsOwnPath) {
   ::dlclose(handle);
 }
 
+TEST(KeepLoaded, AModuleLoadedByARelativeNameIsPinnedAndKnowsItsPath) {
+  const fs::path module = fs::canonical(PLATFORM_MODULE_PROBE);
+  const fs::path before = fs::current_path();
+  fs::current_path(module.parent_path());
+  void* handle = ::dlopen(("./" + module.filename().string()).c_str(), RTLD_NOW | RTLD_LOCAL);
+  // The host may change its folder afterwards: the name it used explains nothing then.
+  fs::current_path("/");
+  ASSERT_NE(handle, nullptr) << ::dlerror();
+  auto keep = reinterpret_cast<Probe>(::dlsym(handle, "probeKeepLoaded"));
+  auto ownPath = reinterpret_cast<PathProbe>(::dlsym(handle, "probeOwnPath"));
+  ASSERT_NE(keep, nullptr);
+  ASSERT_NE(ownPath, nullptr);
+  EXPECT_EQ(fs::path(ownPath()), module);
+  EXPECT_TRUE(keep());
+  ::dlclose(handle);
+  EXPECT_TRUE(loaded(module.c_str())) << "the unload took the module away";
+  fs::current_path(before);
+}
+
 // Runs last in this file: the module stays in the process afterwards.
 TEST(KeepLoaded, APinnedModuleOutlivesItsUnload) {
   void* handle = ::dlopen(PLATFORM_MODULE_PROBE, RTLD_NOW | RTLD_LOCAL);

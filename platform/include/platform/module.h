@@ -8,7 +8,8 @@
 namespace vesk::platform {
 
 /// The absolute path of the loaded module (shared library or program) that
-/// contains `address`; empty when no module contains it.
+/// contains `address`, also for a library loaded by a relative name; empty
+/// when no module contains it.
 std::filesystem::path modulePath(const void* address);
 
 /// The path of the module this function is linked into.
@@ -16,8 +17,10 @@ std::filesystem::path currentModulePath();
 
 /// Keeps the module this function is linked into loaded until the process ends,
 /// even after the host unloads it, so that threads it started never run
-/// unmapped code. Returns false when the module could not be pinned (the
-/// program itself is always loaded and counts as pinned). Idempotent.
+/// unmapped code. The module is found by its own loader entry, whatever name
+/// (absolute, relative, found through a search path) it was loaded by.
+/// Returns false when the module could not be pinned (the program itself is
+/// always loaded and counts as pinned). Idempotent.
 bool keepCurrentModuleLoaded();
 
 }  // namespace vesk::platform

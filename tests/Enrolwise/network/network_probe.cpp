@@ -12,14 +12,19 @@
 //                                  often a 50 ms timer fired meanwhile
 //   network_probe load LIBRARY     loads the shared library, prints "loaded N"
 //                                  (its EWDetectInternet answer, or "loaded none"),
-//                                  waits for a line on standard input, unloads
-//                                  it, prints "unloaded" and ends
+//                                  moves to the root folder, waits for a line on
+//                                  standard input, unloads it, prints "unloaded
+//                                  kept" when the library is still mapped, else
+//                                  "unloaded gone", and ends
 #include "network/EWURIDiscoveryWebService.h"
 #include "network/StartupProbe.h"
 #include "network_test_support.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QLibrary>
 #include <QTimer>
 
@@ -69,7 +74,14 @@ int waitForProxy(int argc, char** argv) {
   return 0;
 }
 
+/// Whether a file of this name is mapped into the process.
+bool mapped(const QString& fileName) {
+  QFile maps(QStringLiteral("/proc/self/maps"));
+  return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(("/" + fileName + "\n").toUtf8());
+}
+
 int load(const char* path) {
+  // The name is handed on as given: a relative one stays relative.
   QLibrary library(QString::fromLocal8Bit(path));
   if (!library.load()) {
     std::cout << "not loaded " << library.errorString().toStdString() << std::endl;
@@ -82,10 +94,14 @@ int load(const char* path) {
   } else {
     std::cout << "loaded none" << std::endl;
   }
+  // Hosts change their folder: a relative name explains nothing afterwards.
+  QDir::setCurrent(QStringLiteral("/"));
   std::string line;
   std::getline(std::cin, line);
   library.unload();
-  std::cout << "unloaded" << std::endl;
+  std::cout << (mapped(QFileInfo(QString::fromLocal8Bit(path)).fileName()) ? "unloaded kept"
+                                                                           : "unloaded gone")
+            << std::endl;
   return 0;
 }
 

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -55,8 +56,16 @@ TEST(StartupProbe, TheProbeEndsAndTheProxyReadingEndsWithoutAProxy) {
   EXPECT_TRUE(proxyHost().isEmpty());
 }
 
-TEST(StartupProbe, LoadingUnloadingAndExitingNeverWaitForThreadsBlockedOnSilentServers) {
+class StartupUnload : public testing::TestWithParam<bool> {};
+
+// Loaded by its absolute path, or by a relative name as "./libEnrolwise.so" is:
+// either way the library stays mapped while its threads may still run.
+TEST_P(StartupUnload, LoadingUnloadingAndExitingNeverWaitForThreadsBlockedOnSilentServers) {
   VESK_REQUIRE_ISOLATED_NETWORK();
+  const std::filesystem::path library = VESK_ENROLWISE_LIBRARY;
+  const bool relative = GetParam();
+  if (relative) std::filesystem::current_path(library.parent_path());
+  const std::string name = relative ? "./" + library.filename().string() : library.string();
   SilentNameServer nameServer;
   // The proxy reading is still fetching its script, from a server that never answers.
   testbench::ScriptedHttpServer scriptServer;
@@ -68,17 +77,21 @@ TEST(StartupProbe, LoadingUnloadingAndExitingNeverWaitForThreadsBlockedOnSilentS
   options.pipeStdout = true;
   options.environment = {{"VESK_PROBE_HOST", "probe.unknown.vesk.test"},
                          {"auto_proxy", scriptServer.url("/proxy.pac")}};
-  testbench::ChildProcess host({VESK_NETWORK_PROBE, "load", VESK_ENROLWISE_LIBRARY}, options);
+  testbench::ChildProcess host({VESK_NETWORK_PROBE, "load", name}, options);
   // The export answers at once: the look-up has not ended.
   EXPECT_EQ(host.readLine(testbench::Milliseconds(60000)).value_or(""), "loaded -1");
   // The look-up thread now waits for the name server, which never answers.
   ASSERT_TRUE(nameServer.waitForQuery());
   ASSERT_TRUE(scriptServer.waitForRequests(1, testbench::Milliseconds(60000)));
   host.write("unload\n");
-  EXPECT_EQ(host.readLine(testbench::Milliseconds(60000)).value_or(""), "unloaded");
+  EXPECT_EQ(host.readLine(testbench::Milliseconds(60000)).value_or(""), "unloaded kept");
   // Ending the process neither crashes nor waits for the blocked threads.
   EXPECT_EQ(host.wait(testbench::Milliseconds(60000)), 0);
 }
+INSTANTIATE_TEST_SUITE_P(ByName, StartupUnload, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "Relative" : "Absolute");
+                         });
 
 TEST(StartupProbe, WaitingForTheProxyReadingKeepsEventsFlowingWithoutBusyingACore) {
   VESK_REQUIRE_ISOLATED_NETWORK();
