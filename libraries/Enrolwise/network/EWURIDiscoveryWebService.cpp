@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QSettings>
 #include <QStringList>
+#include <QXmlStreamReader>
 
 #include <limits>
 
@@ -29,6 +30,25 @@ constexpr int kDefaultTimeoutMs = 4000;
 constexpr qint64 kSecondsPerDay = 86400;
 
 QString keyOf(const QString& stem) { return stem + kSuffix; }
+
+/// A directory's list of services is a few levels deep. The document parser
+/// descends once per level, so a reply nested deeper than this would overflow
+/// the host's stack; such a reply is refused before that parser sees it.
+constexpr int kMaxReplyDepth = 64;
+
+/// True when `bytes` are well-formed XML nested at most kMaxReplyDepth deep,
+/// read in the encoding the document declares. The reader keeps its open
+/// elements on the heap, so any depth is safe to measure.
+bool nestingWithinLimit(const QByteArray& bytes) {
+  QXmlStreamReader reader(bytes);
+  int depth = 0;
+  while (!reader.atEnd()) {
+    const QXmlStreamReader::TokenType token = reader.readNext();
+    if (token == QXmlStreamReader::StartElement && ++depth > kMaxReplyDepth) return false;
+    if (token == QXmlStreamReader::EndElement) --depth;
+  }
+  return !reader.hasError();
+}
 
 bool trusted(const QString& path) {
   return platform::checkFileTrust(QFile::encodeName(path).toStdString()) == platform::FileTrust::Trusted;
@@ -69,7 +89,7 @@ QString defaultDirectoryUrl(const QVector<ServiceEntry>& table) {
 DirectoryReply parseDirectoryReply(const QByteArray& bytes, const QVector<ServiceEntry>& table) {
   DirectoryReply reply;
   QDomDocument document;
-  if (!document.setContent(bytes)) return reply;
+  if (!nestingWithinLimit(bytes) || !document.setContent(bytes)) return reply;
   const QDomNodeList elements = document.elementsByTagName(QStringLiteral("URI"));
   for (int i = 0; i < elements.size(); ++i) {
     const QDomElement element = elements.at(i).toElement();

@@ -43,7 +43,7 @@ struct DirectoryReply {
   int minimumDays = 0x7fff;
 };
 /// Reads the reply's bytes in the encoding its XML declares; a reply that is no
-/// XML has no services.
+/// well-formed XML, or is nested more than 64 elements deep, has no services.
 DirectoryReply parseDirectoryReply(const QByteArray& bytes, const QVector<ServiceEntry>& table);
 
 /// Fresh exactly while now <= next <= now + days, a day being 86400 seconds.

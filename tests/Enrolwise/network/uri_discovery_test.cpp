@@ -114,6 +114,7 @@ TEST_F(UriDiscovery, EveryFailureAnswersOneWithAReportAndLeavesTheCacheAlone) {
       {"a reply that is no XML", "not-xml", false, false},
       {"a reply without the services", "missing", false, false},
       {"a cut-off reply", "cut-off", false, false},
+      {"a reply nested 100,000 deep", "deep", false, false},
       {"a server error page", "error", false, false},
   };
   for (const Case& c : cases) {

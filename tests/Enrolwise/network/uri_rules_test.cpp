@@ -84,5 +84,18 @@ TEST(UriCacheRules, TheReplyIsReadInItsOwnEncodingWithTheSmallestValidDays) {
   EXPECT_TRUE(parseDirectoryReply("not xml at all", table).urls.isEmpty());
 }
 
+TEST(UriCacheRules, ADeeplyNestedReplyIsRefusedBeforeItIsParsed) {
+  const QVector<ServiceEntry> table = serviceTableFrom(QStringLiteral("ENROL_SERVER_V1:enrolurl"));
+  const auto nested = [](int depth) {
+    return QByteArray("<a>").repeated(depth - 1) + "<URI id=\"ENROL_SERVER_V1\">u</URI>" +
+           QByteArray("</a>").repeated(depth - 1);
+  };
+  EXPECT_EQ(parseDirectoryReply(nested(64), table).urls.value(QStringLiteral("ENROL_SERVER_V1")),
+            QStringLiteral("u"));
+  EXPECT_TRUE(parseDirectoryReply(nested(65), table).urls.isEmpty());
+  // Deep enough to overflow the stack of a parser that descends per level.
+  EXPECT_TRUE(parseDirectoryReply(nested(100000), table).urls.isEmpty());
+}
+
 }  // namespace
 }  // namespace vesk::enrolwise

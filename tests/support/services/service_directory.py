@@ -16,6 +16,7 @@ The answer can be scripted, at start with --mode and while running through
   missing   200 with a list that leaves out the requested ids
   error     500 with a short HTML body
   cut-off   announce a longer body than is sent, then close
+  deep      the XML list inside 100,000 nested elements (about 700 KB)
 
 On start it prints "listening on PORT" on standard output.
 """
@@ -30,7 +31,7 @@ import urllib.parse
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 from xml.sax.saxutils import escape, quoteattr
 
-MODES = ("ok", "silent", "empty", "not-xml", "missing", "error", "cut-off")
+MODES = ("ok", "silent", "empty", "not-xml", "missing", "error", "cut-off", "deep")
 
 
 def parse_args(argv):
@@ -132,6 +133,10 @@ def make_handler(directory):
                 self.send(200, b"this is not XML\n", "text/plain")
             elif mode == "error":
                 self.send(500, b"<html><body>Internal error</body></html>\n", "text/html")
+            elif mode == "deep":
+                levels = 100000
+                body = directory.answer(ids, "ok").split(b"<URIList>", 1)
+                self.send(200, body[0] + b"<d>" * levels + b"<URIList>" + body[1].rstrip() + b"</d>" * levels)
             elif mode == "cut-off":
                 body = directory.answer(ids, "ok")
                 self.send(200, body[: len(body) // 2], length=len(body))
