@@ -123,4 +123,37 @@ FileTrust checkFileTrust(const fs::path& path) {
   return FileTrust::Trusted;
 }
 
+int openOwnFile(const fs::path& path, OwnFileAccess access, unsigned mode) {
+  if (path.empty()) return -1;
+  // O_NONBLOCK: a FIFO planted at the path must not hold the caller up.
+  const int flags = O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK |
+                    (access == OwnFileAccess::Append ? O_APPEND : 0);
+  int fd = ::open(path.c_str(), flags);
+  if (fd < 0 && errno == ENOENT) {
+    // Made with no more than the user's own bits, then given its mode: nobody
+    // finds it with the bits the umask would have left.
+    fd = ::open(path.c_str(), flags | O_CREAT | O_EXCL, 0600);
+    if (fd >= 0 && ::fchmod(fd, static_cast<mode_t>(mode & 0777)) != 0) {
+      ::close(fd);
+      ::unlink(path.c_str());
+      return -1;
+    }
+    // Another process made it first: take it as any existing file.
+    if (fd < 0 && errno == EEXIST) fd = ::open(path.c_str(), flags);
+  }
+  if (fd < 0) return -1;
+  struct stat st {};
+  const bool trusted = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+                       (st.st_uid == ::geteuid() || st.st_uid == 0) && !(st.st_mode & (S_IWGRP | S_IWOTH));
+  if (!trusted || ::fcntl(fd, F_SETFL, flags & O_APPEND) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+void closeOwnFile(int fd) {
+  if (fd >= 0) ::close(fd);
+}
+
 }  // namespace vesk::platform

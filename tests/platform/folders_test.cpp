@@ -142,3 +142,39 @@ TEST(FileTrust, OnlyTheUsersOwnUnsharedRegularFilesAreTrusted) {
   };
   for (const Case& c : cases) EXPECT_EQ(checkFileTrust(c.path), c.trust) << c.path;
 }
+
+TEST(OwnFile, IsMadeWithItsModeWhateverTheUmaskAndOpensOnlyTrustedFiles) {
+  TempFolder tmp;
+  const mode_t oldMask = ::umask(0002);
+  const fs::path made = tmp.path() / "made";
+  int fd = openOwnFile(made, OwnFileAccess::ReadWrite, 0644);
+  ::umask(oldMask);
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(::write(fd, "abc", 3), 3);
+  closeOwnFile(fd);
+  EXPECT_EQ(modeOf(made), 0644u);
+
+  fd = openOwnFile(made, OwnFileAccess::Append);
+  ASSERT_GE(fd, 0);
+  ::lseek(fd, 0, SEEK_SET);
+  EXPECT_EQ(::write(fd, "d", 1), 1) << "appended, not written over";
+  closeOwnFile(fd);
+  std::ifstream in(made);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "abcd");
+  EXPECT_EQ(modeOf(made), 0644u) << "an existing file keeps its mode";
+
+  const fs::path victim = tmp.path() / "victim";
+  std::ofstream(victim) << "v";
+  fs::create_symlink(victim, tmp.path() / "link");
+  const fs::path shared = tmp.path() / "shared";
+  std::ofstream(shared) << "x";
+  ::chmod(shared.c_str(), 0664);
+  ::mkfifo((tmp.path() / "fifo").c_str(), 0600);
+  for (const fs::path& refused : {tmp.path() / "link", shared, tmp.path() / "fifo", tmp.path()}) {
+    fd = openOwnFile(refused, OwnFileAccess::Append);
+    EXPECT_EQ(fd, -1) << refused;
+    closeOwnFile(fd);
+  }
+  std::ifstream victimIn(victim);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(victimIn), {}), "v");
+}

@@ -72,4 +72,21 @@ enum class FileTrust {
 /// not writable by group or others.
 FileTrust checkFileTrust(const std::filesystem::path& path);
 
+/// How openOwnFile() opens a file.
+enum class OwnFileAccess {
+  ReadWrite,  // reading and writing anywhere in the file
+  Append      // every write goes to the end
+};
+
+/// Opens the file at `path`, creating it with exactly `mode` when nothing is
+/// there (the umask does not apply). Only a file that checkFileTrust() trusts
+/// is opened: a symbolic link at `path` is not followed, and a file of another
+/// user or one that group or others may write is refused. Returns a descriptor
+/// that child programs do not inherit, for the caller to close with
+/// closeOwnFile(); -1 when the file is refused or cannot be opened or made.
+int openOwnFile(const std::filesystem::path& path, OwnFileAccess access, unsigned mode = 0600);
+
+/// Closes a descriptor of openOwnFile(); -1 is ignored.
+void closeOwnFile(int fd);
+
 }  // namespace vesk::platform
