@@ -3,6 +3,7 @@
 #include "network/BERErrorRecord.h"
 #include "network/SystemFolders.h"
 
+#include <platform/folders.h>
 #include <platform/named_lock.h>
 #include <platform/settings.h>
 
@@ -120,8 +121,18 @@ int CBERErrorLog::appendErrorReportTo(const QString& path, const CBERErrorRecord
                                                  platform::LockScope::Machine, std::chrono::seconds(10));
   if (!acrossProcesses.locked()) return NotWritten;
 
-  QFile file(path);
-  if (!file.open(QIODevice::ReadWrite)) return NotWritten;
+  // Only the user's own file is appended to: never through a link someone
+  // planted at the path, never to a file others could have prepared.
+  const int fd =
+      platform::openOwnFile(QFile::encodeName(path).toStdString(), platform::OwnFileAccess::ReadWrite, 0600);
+  if (fd < 0) return NotWritten;
+  QFile file;
+  // Unbuffered: a write the disk refuses fails at once, and no buffered rest
+  // is added to the file later, after the roll-back.
+  if (!file.open(fd, QIODevice::ReadWrite | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
+    platform::closeOwnFile(fd);
+    return NotWritten;
+  }
   const qint64 size = file.size();
   const QByteArray closing = closingLine();
   QByteArray bytes;

@@ -19,9 +19,12 @@ class CBERErrorLog : public QObject {
 
   /// Appends `record` to the log in the error-report folder. Thread-safe, and
   /// safe against other processes appending at the same time (the file is
-  /// locked). Returns Written, or NotWritten when the file cannot be opened,
-  /// locked or written completely; a failed append leaves the earlier
-  /// records whole.
+  /// locked). A new log is made readable and writable by the user alone; an
+  /// existing one is appended to only when it is the user's (or root's) own
+  /// regular file that group and others cannot write, never through a
+  /// symbolic link. Returns Written, or NotWritten when the file is refused,
+  /// cannot be opened, locked or written completely; a failed append leaves
+  /// the file as it was.
   static int appendErrorReport(const CBERErrorRecord& record);
 
   /// The log's folder with a trailing separator: the system-wide settings

@@ -28,6 +28,8 @@ const QLatin1String kNextCheckStem("urlnextcheckdate");
 const QLatin1String kTimeoutKey("timeout");
 constexpr int kDefaultTimeoutMs = 4000;
 constexpr qint64 kSecondsPerDay = 86400;
+/// The cache holds no secret; only its owner may change it.
+constexpr unsigned kCacheFileMode = 0644;
 
 QString keyOf(const QString& stem) { return stem + kSuffix; }
 
@@ -197,8 +199,14 @@ bool CEWURIDiscoveryWebService::parseResponse() {
   for (const ServiceEntry& service : mTable) {
     if (service.required && reply.urls.value(service.id).isEmpty()) return false;
   }
-  // The same file the cache refuses to read is not written either.
-  if (QFileInfo::exists(settingsFilePath()) && !trusted(settingsFilePath())) return false;
+  // The same file the cache refuses to read is not written either. A new file
+  // is made first with its own mode, which the settings writer keeps: made by
+  // the writer it would get the umask's, which may let the group write it,
+  // and the trust check would then refuse the file just written.
+  const int own = platform::openOwnFile(QFile::encodeName(settingsFilePath()).toStdString(),
+                                        platform::OwnFileAccess::ReadWrite, kCacheFileMode);
+  platform::closeOwnFile(own);
+  if (own < 0) return false;
   {
     QSettings settings(settingsFilePath(), QSettings::IniFormat);
     settings.beginGroup(kGroup);

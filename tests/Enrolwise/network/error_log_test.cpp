@@ -8,10 +8,12 @@
 
 #include <QDomDocument>
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
 
 namespace vesk::enrolwise {
 namespace {
@@ -148,6 +150,53 @@ TEST(ErrorLog, AFileThatCannotBeWrittenAnswersNotWritten) {
   testbench::makeReadOnly(path.toStdString());
   EXPECT_EQ(CBERErrorLog::appendErrorReportTo(path, FullRecord(), kWhen), CBERErrorLog::NotWritten);
   EXPECT_EQ(readAll(path), QByteArray());
+}
+
+/// Runs this program as a child that appends reports to `path` (see
+/// appendErrorReportsAsChildProcess) after the shell `setup`; its exit code.
+std::optional<int> appendInChild(const QString& path, const std::string& setup) {
+  testbench::ChildProcess::Options options;
+  options.environment["VESK_TEST_APPEND_TO"] = path.toStdString();
+  testbench::ChildProcess child(
+      {"bash", "-c", setup + "; exec \"$0\"", platform::currentModulePath().string()}, options);
+  return child.wait(testbench::Milliseconds(60000));
+}
+
+TEST(ErrorLog, ANewLogIsTheUsersAloneWhateverTheUmask) {
+  const QString path = logIn("ber");
+  ASSERT_EQ(appendInChild(path, "umask 002"), 0);
+  EXPECT_EQ(QFileInfo(path).permissions() &
+                ~(QFile::ReadUser | QFile::WriteUser | QFile::ReadOwner | QFile::WriteOwner),
+            QFileDevice::Permissions());
+}
+
+TEST(ErrorLog, ALinkOrAFileOthersMayWriteIsNotAppendedTo) {
+  const QString path = logIn("ber");
+  const QString victim = QFileInfo(path).absolutePath() + QStringLiteral("/victim");
+  testbench::writeFile(victim.toStdString(), "the victim's own file\n");
+  ASSERT_TRUE(QFile::link(victim, path));
+  EXPECT_EQ(CBERErrorLog::appendErrorReportTo(path, FullRecord(), kWhen), CBERErrorLog::NotWritten);
+  EXPECT_EQ(readAll(victim), QByteArray("the victim's own file\n"));
+
+  const QString shared = logIn("ber");
+  ASSERT_EQ(CBERErrorLog::appendErrorReportTo(shared, FullRecord(), kWhen), CBERErrorLog::Written);
+  const QByteArray before = readAll(shared);
+  QFile::setPermissions(shared, QFile::permissions(shared) | QFile::WriteGroup);
+  EXPECT_EQ(CBERErrorLog::appendErrorReportTo(shared, FullRecord(), kWhen), CBERErrorLog::NotWritten);
+  EXPECT_EQ(readAll(shared), before);
+}
+
+TEST(ErrorLog, AnAppendTheDiskRefusesLeavesTheLogAsItWas) {
+  const QString path = logIn("ber");
+  for (int i = 0; i < 2; ++i)
+    ASSERT_EQ(CBERErrorLog::appendErrorReportTo(path, FullRecord(), kWhen), CBERErrorLog::Written);
+  const QByteArray before = readAll(path);
+  const int recordSize = before.size() - CBERErrorLog::header().size() - CBERErrorLog::closingLine().size();
+  ASSERT_LT(before.size(), 2048);
+  ASSERT_LT(2048, before.size() + recordSize / 2);
+  // A file may grow to 2048 bytes only: the next record does not fit.
+  EXPECT_EQ(appendInChild(path, "trap '' XFSZ; ulimit -f 2"), 1);
+  EXPECT_EQ(readAll(path).toStdString(), before.toStdString());
 }
 
 TEST(ErrorLog, AppendsFromSeveralProcessesInterleaveNoRecord) {

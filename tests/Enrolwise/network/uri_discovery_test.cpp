@@ -286,6 +286,23 @@ TEST_F(UriDiscovery, ThroughTheSystemProxyWithCredentialsTypedIntoThePrompt) {
   }
 }
 
+TEST_F(UriDiscovery, UnderAnyUmaskTheCacheIsKeptAndAnsweredFrom) {
+  DirectoryServer server;
+  testbench::ChildProcess::Options child;
+  child.pipeStdout = true;
+  child.environment = {{"VESK_DIRECTORY_URL", server.baseUrl()}, {"VESK_TEST_NO_APPLICATION", "1"}};
+  for (int run = 0; run < 2; ++run) {
+    testbench::ChildProcess probe({"bash", "-c", "umask 002; exec \"$0\" discover", VESK_NETWORK_PROBE},
+                                  child);
+    EXPECT_EQ(probe.readLine(testbench::Milliseconds(60000)).value_or(""), "result 0") << "run " << run;
+    EXPECT_EQ(probe.wait(testbench::Milliseconds(60000)), 0);
+  }
+  EXPECT_EQ(server.requests().size(), 1u) << "the second run answers from the cache";
+  EXPECT_EQ(fs::status(cacheFile()).permissions() & (fs::perms::group_write | fs::perms::others_write),
+            fs::perms::none);
+  EXPECT_EQ(reports(), 0);
+}
+
 TEST_F(UriDiscovery, AHostWithoutAnApplicationIsNotAskedForCredentialsAndDoesNotEnd) {
   DirectoryServer server;
   testbench::AuthProxy proxy("carol", "s3cret");
