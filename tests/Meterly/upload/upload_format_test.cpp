@@ -109,6 +109,11 @@ TEST(UploadReply, ReadsStatusSessionAndMapsAcceptedStatuses) {
   const std::vector<std::string> deep = {repeated("<a>", 2000), repeated("<a>/>", 100000),
                                          repeated("<a x=\"</\">", 100000), repeated("<a><!--</-->", 80000),
                                          repeated("<\x7F>", 200000)};
+  // Attributes: the parser looks each new one up among the element's others,
+  // so a reply of many takes a time that grows with their square.
+  std::string attributes = "<a";
+  for (int i = 0; i < 5000; ++i) attributes += " b" + std::to_string(i) + "=\"\"";
+  attributes += "/>";
   struct Case {
     std::string bytes;
     int result;
@@ -135,7 +140,11 @@ TEST(UploadReply, ReadsStatusSessionAndMapsAcceptedStatuses) {
        u""},
       {"<html><body>Proxy Authentication Required</body></html>", 7, 0, u""},
       {"<?xml version=\"1.0\"?>", 7, 0, u""},
-      {"<?xml version=\"1.0\"?><R><unclosed></R>", 7, 0, u""},
+      // Broken after the root began: what was read before the break counts.
+      {"<?xml version=\"1.0\"?><R><unclosed></R>", 10, 0, u""},
+      {"<?xml version=\"1.0\"?><r><REQ_STATUS_CODE>199</REQ_STATUS_CODE><bad></r>", 0, 199, u""},
+      {"<?xml version=\"1.0\"?><r><REQ_STATUS_CODE>500</REQ_STATUS_CODE><bad", 8, 500, u""},
+      {root + attributes + "<REQ_STATUS_CODE>199</REQ_STATUS_CODE></R>", 7, 0, u""},
       {"", 6, 0, u""},
       // The reply is a text: a NUL ends it before the declaration.
       {std::string("x\0<?xml version=\"1.0\"?><R><REQ_STATUS_CODE>199</REQ_STATUS_CODE></R>", 66), 7, 0, u""},

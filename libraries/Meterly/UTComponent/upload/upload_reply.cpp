@@ -5,32 +5,14 @@
 #include <limits>
 
 #include "UTUtf8.h"
+#include "UTXmlGuard.h"
 
 namespace meterly {
 
 namespace {
 
-/// The parser descends once per level of nesting, so a deep document would
-/// end the host on a stack overflow. A reply holds a handful of elements; one
-/// with more element starts than this is refused before the parser sees it.
-constexpr int kMaxElements = 1024;
-
-/// The parser starts an element at "<" followed by a letter, "_" or any byte
-/// from 0x7F up.
-bool elementStart(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' ||
-         static_cast<unsigned char>(c) >= 0x7F;
-}
-
-/// True when `text` holds at most kMaxElements places where an element could
-/// start. Counted everywhere, inside attribute values and comments too: the
-/// count bounds the depth however the document is built.
-bool elementsWithinLimit(std::string_view text) {
-  int elements = 0;
-  for (std::size_t i = 0; i + 1 < text.size(); ++i)
-    if (text[i] == '<' && elementStart(text[i + 1]) && ++elements > kMaxElements) return false;
-  return true;
-}
+/// A reply holds a handful of elements and attributes.
+constexpr XmlLimits kReplyXmlLimits{kReplyLimit, 1024, 1024};
 
 const TiXmlElement* child(const TiXmlElement* root, const char* name) {
   return root->FirstChildElement(name);
@@ -74,19 +56,13 @@ std::optional<std::int32_t> ReadLeadingInteger(std::string_view text) {
 int ParseUploadResponse(std::string_view text, UploadReply& reply, LogNotes& notes) {
   int result = 0;
   try {
-    // The parser steps over a multi-byte sequence by its lead byte without
-    // looking for the end of the text: it gets well-formed UTF-8 only, and
-    // spare terminators behind it.
-    std::string owned = ToUtf8(FromUtf8Lenient(text.substr(0, text.find('\0'))));
-    if (!elementsWithinLimit(owned)) {
-      notes.push_back({1, "Parse Response Error!!"});
-      return 7;
-    }
     TiXmlDocument document;
-    owned.append(8, '\0');
-    document.Parse(owned.c_str(), nullptr, TIXML_ENCODING_UTF8);
-    const TiXmlElement* root = document.FirstChildElement();
-    if (document.Error() || !root) {
+    // A document broken after its root has begun still gives what was read
+    // up to the break: only a reply without a root element is refused.
+    const TiXmlElement* root = ParseGuardedXml(text, kReplyXmlLimits, document) == XmlGuardResult::Parsed
+                                   ? document.FirstChildElement()
+                                   : nullptr;
+    if (!root) {
       notes.push_back({1, "Parse Response Error!!"});
       return 7;
     }

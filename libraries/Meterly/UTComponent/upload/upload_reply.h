@@ -35,8 +35,10 @@ std::int32_t MapReplyStatus(std::int32_t read, LogNotes& notes);
 /// text does not start with a number.
 std::optional<std::int32_t> ReadLeadingInteger(std::string_view text);
 
-/// Parses the document that starts at `text` (its "<?xml"): 0, 7 (no document,
-/// malformed, or more than 1024 element starts) or 10 (no REQ_STATUS_CODE value).
+/// Parses the document that starts at `text` (its "<?xml"): 0, 7 (no root
+/// element, or past the guards: more than 1024 element starts or attributes)
+/// or 10 (no REQ_STATUS_CODE value). A document broken after its root began
+/// gives what was read before the break.
 int ParseUploadResponse(std::string_view text, UploadReply& reply, LogNotes& notes);
 
 /// What reading a whole reply gives: the send result (0, 6, 7, 8, 9, 10) and
