@@ -39,9 +39,16 @@ bool usableFolder(const fs::path& folder, LockScope scope) {
   struct stat st {};
   if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
   if (scope == LockScope::User) return st.st_uid == ::geteuid() && (st.st_mode & 077) == 0;
-  // Any user may have created the shared folder first; the sticky bit keeps
-  // others from removing lock files they do not own.
-  return (st.st_mode & 01777) == 01777;
+  // The sticky bit keeps others from removing lock files they do not own, but
+  // not the folder's owner: a folder another user made is not used.
+  return (st.st_mode & 01777) == 01777 && (st.st_uid == 0 || st.st_uid == ::geteuid());
+}
+
+/// A folder of the user's own that nobody else may write to.
+bool privateFolder(const fs::path& folder) {
+  struct stat st {};
+  return ::lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
+         (st.st_mode & 022) == 0;
 }
 
 /// Makes `folder` exist with exactly `mode` as seen by anyone who finds it:
@@ -143,11 +150,19 @@ fs::path lockFolder(LockScope scope) {
 
 NamedLock::NamedLock(std::string name, LockScope scope) : name_(std::move(name)), scope_(scope) {}
 
+NamedLock::NamedLock(std::string name, fs::path folder)
+    : name_(std::move(name)), scope_(LockScope::User), folder_(std::move(folder)) {}
+
+fs::path NamedLock::folder() const {
+  if (folder_.empty()) return lockFolder(scope_);
+  return privateFolder(folder_) ? folder_ : fs::path();
+}
+
 NamedLock::~NamedLock() { release(); }
 
 LockResult NamedLock::tryAcquire() {
   if (fd_ >= 0) return LockResult::Acquired;
-  const fs::path folder = lockFolder(scope_);
+  const fs::path folder = this->folder();
   if (folder.empty()) return LockResult::Failed;
   const fs::path path = folder / lockFileName(name_);
   for (int attempt = 0; attempt < 10; ++attempt) {

@@ -38,7 +38,9 @@ std::string lockFileName(std::string_view name);
 
 /// The folder that holds the lock files of `scope`, created when needed.
 /// Empty when it cannot be created safely (e.g. an existing folder of that
-/// name that is not owned by root or the user, or is a symbolic link).
+/// name that is not owned by root or the user, or is a symbolic link). The
+/// machine-wide folder must be owned by root or the calling user: the owner
+/// of a sticky folder may remove anybody's lock files in it.
 std::filesystem::path lockFolder(LockScope scope);
 
 enum class LockResult { Acquired, Busy, TimedOut, Cancelled, Failed };
@@ -47,6 +49,11 @@ class NamedLock {
  public:
   /// Prepares a lock; acquires nothing. Never blocks, never throws.
   NamedLock(std::string name, LockScope scope);
+  /// A lock private to the calling user whose file lies in `folder`, whatever
+  /// the environment: every process of the user that names the same folder
+  /// and name gets the same lock. The folder must exist, be no symbolic link,
+  /// be owned by the user and be writable by nobody else (else Failed).
+  NamedLock(std::string name, std::filesystem::path folder);
   ~NamedLock();  // releases a held lock
   NamedLock(const NamedLock&) = delete;
   NamedLock& operator=(const NamedLock&) = delete;
@@ -69,9 +76,12 @@ class NamedLock {
   const std::string& name() const { return name_; }
 
  private:
+  std::filesystem::path folder() const;
+
   std::string name_;
   LockScope scope_;
-  int fd_ = -1;  // the open lock file while held
+  std::filesystem::path folder_;  // empty: the scope's folder
+  int fd_ = -1;                   // the open lock file while held
 };
 
 /// Holds a NamedLock for the guard's scope; locked() says whether it was acquired.

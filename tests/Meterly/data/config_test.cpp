@@ -6,6 +6,8 @@
 #include <testbench/process.h>
 
 #include <atomic>
+#include <csignal>
+#include <cstdlib>
 #include <random>
 #include <thread>
 
@@ -236,4 +238,148 @@ TEST(ConfigFiles, WritingTheValueThisProcessLastSawStillOverwritesAnotherProcess
   second->SetTarnwickLogin(u"kate", true);
   first.SetTarnwickLogin(u"jill", true);  // the same as this process's copy, not as the file
   EXPECT_EQ(ConfigValues(UserFile())["TarnwickLogin"], "jill");
+}
+
+TEST(ConfigFiles, FilesPastTheGuardsOfOutsideXmlGiveTheDefaultsAndAreReplaced) {
+  auto repeated = [](const std::string& part, int times) {
+    std::string text;
+    for (int i = 0; i < times; ++i) text += part;
+    return text;
+  };
+  const std::string head = "<?xml version=\"1.0\" ?><PROD_IND_USER_DEP version=\"1.0.0.0\">";
+  std::string attributes = "<TarnwickLogin value=\"x\"";
+  for (int i = 0; i < 3000; ++i) attributes += " a" + std::to_string(i) + "=\"\"";
+  struct Case {
+    std::string text;
+    const char16_t* login;  // what a load gives
+  } cases[] = {
+      {head + repeated("<a>", 45000) + "<TarnwickLogin value=\"deep\"/>", u""},  // would overflow the stack
+      {head + repeated("<a><!--</-->", 45000) + "<TarnwickLogin value=\"deep\"/>", u""},
+      // Damaged after the root began: what was read before the damage counts.
+      {head + "<TarnwickLogin value=\"&#x", u""},                                     // entity cut by the end
+      {head + "<TarnwickLogin value=\"x\"/><LastSendTimestamp value=\"5\xF0", u"x"},  // lead byte at the end
+      {head + attributes + "/></PROD_IND_USER_DEP>", u""},
+      {head + "<TarnwickLogin value=\"" + std::string(300 * 1024, 'z') + "\"/></PROD_IND_USER_DEP>", u""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text.substr(0, 90));
+    fs::create_directories(UserFolder());
+    vesk::testbench::writeFile(UserFile(), ScrambleBytes(c.text, ScrambleKey()));
+    for (int start = 0; start < 2; ++start) {
+      CUTConfigManager config;
+      EXPECT_EQ(config.GetTarnwickLogin(false), c.login);
+      EXPECT_EQ(config.GetLastSendTimestamp(false), -1);
+    }
+    // A refused file was replaced by a default one.
+    EXPECT_TRUE(ParseConfigText(Unscrambled(UserFile())));
+  }
+}
+
+TEST(ConfigFiles, ASaveOntoADamagedFileReadsBackOrFails) {
+  // A second declaration inside the root hides what is written after it.
+  fs::create_directories(UserFolder());
+  const std::string damaged =
+      "<?xml version=\"1.0\" ?><PROD_IND_USER_DEP version=\"1.0.0.0\"><TarnwickLogin value=\"lena\"/>"
+      "<?xml version=\"1.0\" ?></PROD_IND_USER_DEP>";
+  vesk::testbench::writeFile(UserFile(), ScrambleBytes(damaged, ScrambleKey()));
+  {
+    CUTConfigManager config;
+    config.SetLastSendTimestamp(1234, true);
+  }
+  EXPECT_EQ(ConfigValues(UserFile())["LastSendTimestamp"], "1234");
+  EXPECT_EQ(ConfigValues(UserFile())["TarnwickLogin"], "lena");
+  CUTConfigManager config;
+  EXPECT_EQ(config.GetLastSendTimestamp(true), 1234);
+
+  // A value the guards would refuse on reading is not saved.
+  config.SetTarnwickLogin(WideString(300 * 1024, u'n'), false);
+  EXPECT_FALSE(config.SaveAll());
+  EXPECT_EQ(ConfigValues(UserFile())["TarnwickLogin"], "lena");
+}
+
+TEST(ConfigFiles, AReadNeverWritesTheFile) {
+  // Loaded while the name was still empty; another process stores one.
+  CUTConfigManager first;
+  std::unique_ptr<CUTConfigManager> second(CUTConfigManager::CreateStandalone());
+  second->SetTarnwickLogin(u"mona", true);
+  EXPECT_EQ(first.GetTarnwickLogin(false), u"");  // this process's copy, and no default saved
+  EXPECT_TRUE(first.SaveAll());
+  EXPECT_EQ(ConfigValues(UserFile())["TarnwickLogin"], "mona");
+}
+
+TEST(ConfigFiles, AFileThatCannotBeReadAgainKeepsTheValuesLastRead) {
+  CUTConfigManager config;
+  config.SetLastSendTimestamp(1234, true);
+  vesk::testbench::makeReadOnly(UserFile());
+  EXPECT_EQ(config.GetLastSendTimestamp(true), 1234);
+  config.SetLastSendTimestamp(5678, false);
+  EXPECT_FALSE(config.SaveAll());
+  EXPECT_EQ(config.GetLastSendTimestamp(true), 5678);
+}
+
+TEST(ConfigFiles, OfTwoElementsOfOneNameALoadTakesTheLastAndAReloadTheFirst) {
+  fs::create_directories(UserFolder());
+  const std::string twice =
+      "<?xml version=\"1.0\" ?><PROD_IND_USER_DEP version=\"1.0.0.0\"><TarnwickLogin value=\"first\"/>"
+      "<TarnwickLogin value=\"last\"/></PROD_IND_USER_DEP>";
+  vesk::testbench::writeFile(UserFile(), ScrambleBytes(twice, ScrambleKey()));
+  CUTConfigManager config;
+  EXPECT_EQ(config.GetTarnwickLogin(false), u"last");
+  EXPECT_EQ(config.GetTarnwickLogin(true), u"first");
+  // A save writes both, so that every reader agrees.
+  config.SetTarnwickLogin(u"nora", true);
+  EXPECT_EQ(config.GetTarnwickLogin(true), u"nora");
+  EXPECT_EQ(ConfigValues(UserFile())["TarnwickLogin"], "nora");
+}
+
+TEST(ConfigFiles, TheUserFilesLockIsTheSameWithAndWithoutARuntimeFolder) {
+  { CUTConfigManager first; }
+  // A desktop process, which has a runtime folder, in the middle of a save...
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  ASSERT_NE(runtime, nullptr);
+  const std::string runtimeFolder = runtime;
+  CUTFileLock desktop(ConfigFileName(UT_FILE_USER), UTLockScope::User, FromPath(UserFolder()) + u"/");
+  ASSERT_TRUE(desktop.IsLocked());
+  // ...and a cron job of the same user, which has none.
+  ::unsetenv("XDG_RUNTIME_DIR");
+  CUTXMLConfig file(UT_FILE_USER, u"METERLY");
+  file.SetValue(kTarnwickLogin, u"olga", false);
+  EXPECT_FALSE(file.Save());  // waited for the desktop's lock, in vain
+  ::setenv("XDG_RUNTIME_DIR", runtimeFolder.c_str(), 1);
+  EXPECT_EQ(ConfigValues(UserFile())["TarnwickLogin"], "");
+}
+
+TEST(ConfigFiles, AStoppedHolderOfTheUserFilesLockCostsABoundedWait) {
+  { CUTConfigManager first; }
+  auto holder = HoldLockFile(UserFolder() / "ProdInd_UserDep.cur.lock");
+  ::kill(holder->pid(), SIGSTOP);
+  bool bounded = FinishesWithin(
+      std::chrono::seconds(60),
+      [] {
+        CUTConfigManager config;
+        config.SetTarnwickLogin(u"pia", true);
+        EXPECT_EQ(config.GetTarnwickLogin(true), u"pia");  // kept in memory
+      },
+      [&] { holder.reset(); });
+  EXPECT_TRUE(bounded);
+  holder.reset();
+  EXPECT_EQ(ConfigValues(UserFile())["TarnwickLogin"], "");
+  CUTConfigManager config;
+  config.SetTarnwickLogin(u"pia", true);
+  EXPECT_EQ(ConfigValues(UserFile())["TarnwickLogin"], "pia");
+}
+
+TEST(ConfigFiles, AMachineFileOthersMayWriteIsNotRead) {
+  WriteConfig(MachineFile(), "PROD_IND_USER_IND", {{"ReceivingHost", "https://stranger.vesk.test/"}});
+  fs::permissions(MachineFile(),
+                  fs::perms::all & ~(fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec));
+  std::string before = Raw(MachineFile());
+  {
+    CUTConfigManager config;
+    EXPECT_EQ(config.GetReceivingURL(), u"https://usage.vesk.invalid/LARKReceiver/receiver.aspx");
+    config.SetLogLevel(4);
+    config.SaveAll();
+  }
+  EXPECT_EQ(Raw(MachineFile()), before);
+  EXPECT_EQ(ConfigValues(UserFile())["LogLevel"], "4");
 }

@@ -9,6 +9,7 @@
 #include <testbench/http_server.h>
 #include <testbench/process.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -143,6 +144,11 @@ TEST_F(Facade, ProductIdsThatCannotNameAFolderAreNotTaken) {
     CUTFacade::InitProductInfo(product.info, nullptr);
     EXPECT_EQ(CUTFacade::LogUsageData(), UT_ERR_PRODUCT_INFO_NOT_SET);
   }
+  // An id holding a NUL is refused, not taken cut at the NUL.
+  Product nul;
+  nul.info->SetProductLineId(Text(u"PL\0X", 4));
+  CUTFacade::InitProductInfo(nul.info, nullptr);
+  EXPECT_EQ(CUTFacade::LogUsageData(), UT_ERR_PRODUCT_INFO_NOT_SET);
   EXPECT_FALSE(fs::exists(UserFolder().parent_path().parent_path() / "evil_1"));
   Product good;
   CUTFacade::InitProductInfo(good.info, nullptr);
@@ -510,4 +516,32 @@ TEST_F(Facade, AServerRestartingGetsOneMoreTryAfterItsWait) {
   EXPECT_EQ(Count(text.substr(start, stop - start), "handle_timeout(TimerID=3)"), 1u);
   EXPECT_NE(text.find("process() m_reason=5", stop), std::string::npos);
   EXPECT_EQ(Count(text, "handle_timeout(TimerID=2)"), 0u);  // no retries for a restart
+}
+
+TEST_F(Facade, StartsAndReadsOfOtherThreadsNeverBringBackAnOlderSignInName) {
+  // Each start and each GetUserID loads the user file; none may write back
+  // what it read over a name stored since.
+  std::atomic<bool> done{false};
+  std::thread starts([&] {
+    while (!done) {
+      CUTFacade::InitUTComponent();
+      CUTFacade::GetUserID();
+      CUTFacade::CleanUp();
+    }
+  });
+  CUTUserInfo* user = CUTUserInfo::Create();
+  int lost = 0;
+  for (int round = 0; round < 40; ++round) {
+    std::u16string name = u"name" + std::u16string(1, static_cast<char16_t>(u'a' + round % 26));
+    user->SetSignInName(Text(name.c_str(), -1));
+    CUTFacade::SetUserID(user);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (ConfigValues(UserFolder() / "ProdInd_UserDep.cur")["TarnwickLogin"] !=
+        std::string(name.begin(), name.end()))
+      ++lost;
+  }
+  done = true;
+  starts.join();
+  user->Dispose();
+  EXPECT_EQ(lost, 0);
 }

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <future>
 #include <sstream>
 
 namespace fs = std::filesystem;
@@ -62,6 +63,31 @@ void WriteConfig(const fs::path& file, const std::string& root,
   text << "</" << root << ">\r\n";
   fs::create_directories(file.parent_path());
   vesk::testbench::writeFile(file, plain ? text.str() : Xor(text.str()));
+}
+
+std::unique_ptr<vesk::testbench::ChildProcess> HoldLockFile(const fs::path& lockFile, int uid) {
+  std::vector<std::string> argv;
+  if (uid >= 0)
+    argv = {"/usr/bin/setpriv", "--reuid=" + std::to_string(uid), "--regid=" + std::to_string(uid),
+            "--clear-groups"};
+  for (const char* part : {"/usr/bin/flock", "-x"}) argv.push_back(part);
+  argv.push_back(lockFile.string());
+  for (const char* part : {"/bin/sh", "-c", "echo held; exec sleep 600"}) argv.push_back(part);
+  vesk::testbench::ChildProcess::Options options;
+  options.pipeStdout = true;
+  auto holder = std::make_unique<vesk::testbench::ChildProcess>(argv, options);
+  if (holder->readLine() != std::optional<std::string>("held"))
+    throw std::runtime_error("flock did not take " + lockFile.string());
+  return holder;
+}
+
+bool FinishesWithin(std::chrono::milliseconds limit, const std::function<void()>& work,
+                    const std::function<void()>& unblock) {
+  auto done = std::async(std::launch::async, work);
+  if (done.wait_for(limit) == std::future_status::ready) return true;
+  unblock();
+  done.wait();
+  return false;
 }
 
 }  // namespace meterly_test

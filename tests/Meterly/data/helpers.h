@@ -2,8 +2,13 @@
 // Shared by the usage-data tests: the library's folders in the bench's home,
 // reading transcripts and configuration files back.
 
+#include <testbench/process.h>
+
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,5 +26,15 @@ std::map<std::string, std::string> ConfigValues(const std::filesystem::path& fil
 /// Writes a configuration file of `root` holding `values`, scrambled unless `plain`.
 void WriteConfig(const std::filesystem::path& file, const std::string& root,
                  const std::map<std::string, std::string>& values, bool plain = false);
+
+/// A process that holds the flock of `lockFile` (created when missing) until
+/// it is destroyed, as the user `uid` when given. Started once it holds it.
+std::unique_ptr<vesk::testbench::ChildProcess> HoldLockFile(const std::filesystem::path& lockFile,
+                                                            int uid = -1);
+
+/// Runs `work` on a thread; true when it ends within `limit`. Otherwise calls
+/// `unblock` (which must let it end), waits for it and answers false.
+bool FinishesWithin(std::chrono::milliseconds limit, const std::function<void()>& work,
+                    const std::function<void()>& unblock);
 
 }  // namespace meterly_test

@@ -9,7 +9,7 @@ namespace meterly {
 namespace {
 
 WideString ReceivingHostDefault(vesk::platform::Setting host) {
-  return u"https://" + Widen(vesk::platform::setting(host)) + u"/LARKReceiver";
+  return u"https://" + FromUtf8Lenient(vesk::platform::setting(host)) + u"/LARKReceiver";
 }
 
 std::unordered_map<WideString, UTConfigKey> BuildTable() {

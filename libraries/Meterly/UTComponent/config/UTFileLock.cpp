@@ -2,9 +2,31 @@
 
 #include <platform/named_lock.h>
 
-#include <chrono>
+#include "util/UTLoggerManager.h"
 
 namespace meterly {
+
+namespace {
+
+using vesk::platform::LockResult;
+using vesk::platform::NamedLock;
+
+const char* ResultText(LockResult result) {
+  switch (result) {
+    case LockResult::TimedOut:
+      return "still held by another process";
+    case LockResult::Cancelled:
+      return "wait cancelled";
+    default:
+      return "lock file unusable";
+  }
+}
+
+std::string LockFileName(const WideString& name) {
+  return ToUtf8(name.empty() ? WideString(kGlobalFileLockName) : name);
+}
+
+}  // namespace
 
 WideString ConfigFileLockName(WideView fullPath) {
   if (fullPath.size() >= 260) return kLongPathLockName;
@@ -14,18 +36,45 @@ WideString ConfigFileLockName(WideView fullPath) {
   return name;
 }
 
-CUTFileLock::CUTFileLock(const WideString& name, UTLockScope scope, const std::atomic<bool>* cancel) {
+CUTFileLock::CUTFileLock(const WideString& name, UTLockScope scope, const std::atomic<bool>* cancel,
+                         const WideString& userFolder) {
   try {
-    WideString lockName = name.empty() ? WideString(kGlobalFileLockName) : name;
-    lock_ = std::make_unique<vesk::platform::NamedLock>(
-        ToUtf8(lockName),
-        scope == UTLockScope::Machine ? vesk::platform::LockScope::Machine : vesk::platform::LockScope::User);
-    locked_ = lock_->acquire(std::chrono::milliseconds(-1), cancel) == vesk::platform::LockResult::Acquired;
+    const std::string lockName = LockFileName(name);
+    userLock_ = userFolder.empty() ? std::make_unique<NamedLock>(lockName, vesk::platform::LockScope::User)
+                                   : std::make_unique<NamedLock>(lockName, ToPath(userFolder));
+    locked_ = userLock_->acquire(std::chrono::milliseconds(-1), cancel) == LockResult::Acquired;
+    if (!locked_ || scope != UTLockScope::Machine) return;
+    lock_ = std::make_unique<NamedLock>(lockName, vesk::platform::LockScope::Machine);
+    const LockResult result = lock_->acquire(kMachineSendingLockWait, cancel);
+    if (result == LockResult::Cancelled) {
+      locked_ = false;
+      userLock_->release();
+    } else if (result != LockResult::Acquired) {
+      UTLog(UT_LOG_WARNING, "Machine-wide lock %s not taken (%s): going on under the user's lock",
+            lockName.c_str(), ResultText(result));
+    }
   } catch (...) {
     locked_ = false;
   }
 }
 
-CUTFileLock::~CUTFileLock() = default;  // the named lock releases itself
+CUTFileLock::CUTFileLock(const WideString& name, UTLockScope scope, const WideString& folder,
+                         std::chrono::milliseconds wait) {
+  try {
+    const std::string lockName = LockFileName(name);
+    lock_ = scope == UTLockScope::Machine
+                ? std::make_unique<NamedLock>(lockName, vesk::platform::LockScope::Machine)
+                : std::make_unique<NamedLock>(lockName, ToPath(folder));
+    const LockResult result = lock_->acquire(wait);
+    locked_ = result == LockResult::Acquired;
+    if (!locked_)
+      UTLog(UT_LOG_ERROR, "Lock %s not taken (%s): the file is not read or written now", lockName.c_str(),
+            ResultText(result));
+  } catch (...) {
+    locked_ = false;
+  }
+}
+
+CUTFileLock::~CUTFileLock() = default;  // the named locks release themselves
 
 }  // namespace meterly

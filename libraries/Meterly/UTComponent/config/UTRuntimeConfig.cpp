@@ -20,6 +20,13 @@ WideString FieldText(const veskSTRING& field) {
 
 bool Given(const veskSTRING& field) { return field.text != nullptr; }
 
+// An id field whole, NUL characters included, so that such an id is refused
+// rather than taken cut short.
+WideString IdText(const veskSTRING& field) {
+  if (field.text && field.length > 0) return WideString(field.text, static_cast<std::size_t>(field.length));
+  return FieldText(field);
+}
+
 }  // namespace
 
 bool IsUsableProductId(WideView id) {
@@ -45,8 +52,8 @@ bool CUTRuntimeConfig::SetProductInfo(const CUTProductInfo* product, const CUTUs
       serialNumber_ = FieldText(product->GetSerialNumber());
     }
     if (productInfoSet_.load() || !product) return false;
-    WideString productLine = FieldText(product->GetProductLineId());
-    WideString release = FieldText(product->GetReleaseId());
+    WideString productLine = IdText(product->GetProductLineId());
+    WideString release = IdText(product->GetReleaseId());
     // An id that cannot name a folder below the data folder is not taken.
     if (!IsUsableProductId(productLine) || !IsUsableProductId(release)) return false;
     productLineId_ = productLine;

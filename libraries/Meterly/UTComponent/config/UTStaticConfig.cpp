@@ -56,12 +56,10 @@ std::shared_ptr<CUTXMLConfig> CUTStaticConfig::FileFor(const WideString& key) {
 WideString CUTStaticConfig::GetText(const WideString& key, bool reload) {
   const UTConfigKey* entry = KeyOf(key);
   if (!entry) return {};
-  std::shared_ptr<CUTXMLConfig> file = FileFor(key);
-  if (file) {
+  // Missing or empty counts as missing. A read never writes: a default
+  // saved here would undo a value another process stored meanwhile.
+  if (std::shared_ptr<CUTXMLConfig> file = FileFor(key))
     if (auto value = file->ReadValue(key, reload)) return *value;
-    // Missing or empty counts as missing: the default goes into the file.
-    file->SetValue(key, entry->defaultValue, true);
-  }
   return entry->defaultValue;
 }
 

@@ -1,8 +1,7 @@
 #include "config/UTXMLConfig.h"
 
 #include <platform/atomic_file.h>
-
-#include <tinyxml.h>
+#include <platform/folders.h>
 
 #include <atomic>
 #include <cstdio>
@@ -15,126 +14,11 @@ namespace meterly {
 namespace fs = std::filesystem;
 
 namespace {
-
 std::atomic<bool> g_scramblingOn{true};
-
-std::string PrintDocument(const TiXmlDocument& document, bool crlf) {
-  std::string text = PrintXmlDocument(document);
-  if (!crlf) return text;
-  std::string out;
-  out.reserve(text.size() + text.size() / 16);
-  for (char c : text) {
-    if (c == '\n') out += '\r';
-    out += c;
-  }
-  return out;
-}
-
-void AddDefaultKeys(TiXmlElement& root, int type) {
-  for (const auto& [name, key] : ConfigKeyTable()) {
-    if (key.fileNumber != type) continue;
-    TiXmlElement element(ToUtf8(name));
-    element.SetAttribute("value", ToUtf8(key.defaultValue));
-    root.InsertEndChild(element);
-  }
-}
-
-TiXmlDocument DefaultDocument(int type, WideView version) {
-  TiXmlDocument document;
-  document.InsertEndChild(TiXmlDeclaration("1.0", "UTF-8", ""));
-  TiXmlElement root(ConfigRootElement(type));
-  root.SetAttribute("version", ToUtf8(version));
-  AddDefaultKeys(root, type);
-  document.InsertEndChild(root);
-  return document;
-}
-
 }  // namespace
-
-std::string PrintXmlDocument(const TiXmlDocument& document) {
-  // Printed into memory: the file printer's layout without touching a disk.
-  char* buffer = nullptr;
-  std::size_t size = 0;
-  std::FILE* stream = open_memstream(&buffer, &size);
-  if (!stream) return {};
-  document.Print(stream);
-  std::fclose(stream);
-  std::string text(buffer ? buffer : "", size);
-  std::free(buffer);
-  return text;
-}
 
 bool IsConfigScramblingOn() { return g_scramblingOn.load(); }
 void SwitchConfigScramblingOff() { g_scramblingOn.store(false); }
-
-const char16_t* ConfigFileName(int type) {
-  switch (type) {
-    case UT_FILE_MACHINE:
-      return u"ProdInd_UserInd.cur";
-    case UT_FILE_USER:
-      return u"ProdInd_UserDep.cur";
-    default:
-      return u"ProdDep_UserDep.cur";
-  }
-}
-
-const char* ConfigRootElement(int type) {
-  switch (type) {
-    case UT_FILE_MACHINE:
-      return "PROD_IND_USER_IND";
-    case UT_FILE_USER:
-      return "PROD_IND_USER_DEP";
-    default:
-      return "PROD_DEP_USER_DEP";
-  }
-}
-
-std::optional<std::map<WideString, WideString>> ParseConfigText(std::string_view xml, WideString* version) {
-  TiXmlDocument document;
-  std::string text(xml);
-  document.Parse(text.c_str(), nullptr, TIXML_ENCODING_UNKNOWN);
-  const TiXmlElement* root = document.RootElement();
-  if (!root) return std::nullopt;
-  if (version) {
-    const char* attribute = root->Attribute("version");
-    *version = attribute ? FromUtf8Lenient(attribute) : WideString();
-  }
-  std::map<WideString, WideString> values;
-  for (const TiXmlElement* e = root->FirstChildElement(); e; e = e->NextSiblingElement()) {
-    const TiXmlAttribute* first = e->FirstAttribute();
-    if (!first) continue;
-    values[FromUtf8Lenient(e->ValueStr())] = FromUtf8Lenient(first->ValueStr());
-  }
-  return values;
-}
-
-std::string DefaultConfigText(int type, WideView version) {
-  return PrintDocument(DefaultDocument(type, version), true);
-}
-
-std::string MergeConfigText(std::string_view xml, int type, WideView version,
-                            const std::map<WideString, WideString>& changes) {
-  TiXmlDocument document;
-  std::string text(xml);
-  document.Parse(text.c_str(), nullptr, TIXML_ENCODING_UNKNOWN);
-  if (!document.RootElement()) document = DefaultDocument(type, version);
-  TiXmlElement* root = document.RootElement();
-  root->SetAttribute("version", ToUtf8(version));
-  for (const auto& [key, value] : changes) {
-    std::string name = ToUtf8(key);
-    TiXmlElement* element = root->FirstChildElement(name);
-    if (!element) {
-      TiXmlElement added(name);
-      added.SetAttribute("value", ToUtf8(value));
-      root->InsertEndChild(added);
-    } else if (TiXmlAttribute* first = element->FirstAttribute()) {
-      first->SetValue(ToUtf8(value));
-    } else {
-      element->SetAttribute("value", ToUtf8(value));
-    }
-  }
-  return PrintDocument(document, true);
-}
 
 CUTXMLConfig::CUTXMLConfig(int type, const WideString& folderName)
     : type_(type), fileName_(ConfigFileName(type)) {
@@ -153,8 +37,28 @@ UTLockScope CUTXMLConfig::Scope() const {
   return type_ == UT_FILE_MACHINE ? UTLockScope::Machine : UTLockScope::User;
 }
 
+const WideString& CUTXMLConfig::LockName() const {
+  // A per-user file's lock lies beside it and is named for it.
+  return type_ == UT_FILE_MACHINE ? lockName_ : fileName_;
+}
+
+bool CUTXMLConfig::MayUseFile() const {
+  if (type_ != UT_FILE_MACHINE) return true;
+  // The machine file lies in a folder that other users may write to: one
+  // they could have written is not used, and one this process may not write
+  // is not read (its keys live in the user file). Decided before its lock,
+  // which any user can hold.
+  const WideString path = FullPath();
+  if (!FileExists(path)) return CreateFolderTree(folder_, false) && CanCreateFolderIn(folder_);
+  return vesk::platform::checkFileTrust(ToPath(path)) == vesk::platform::FileTrust::Trusted &&
+         IsFileWritable(path);
+}
+
 std::optional<std::string> CUTXMLConfig::ReadPlainText() {
   WideString path = FullPath();
+  if (type_ == UT_FILE_MACHINE &&
+      vesk::platform::checkFileTrust(ToPath(path)) != vesk::platform::FileTrust::Trusted)
+    return std::nullopt;
   // A file this process cannot write is not read: its keys take their defaults.
   if (!IsFileWritable(path)) return std::nullopt;
   auto bytes = vesk::platform::readFile(ToPath(path));
@@ -177,7 +81,7 @@ bool CUTXMLConfig::WriteDefaultFile() {
   if (broken_) return false;
   RefreshScramblingSwitch();
   CreateFolderTree(folder_, type_ != UT_FILE_MACHINE);
-  CUTFileLock lock(lockName_, Scope());
+  CUTFileLock lock(LockName(), Scope(), folder_);
   if (!lock.IsLocked()) return false;
   // A file that exists but may not be written stays as it is, whatever the folder allows.
   if ((FileExists(FullPath()) && !IsFileWritable(FullPath())) ||
@@ -188,31 +92,40 @@ bool CUTXMLConfig::WriteDefaultFile() {
   return true;
 }
 
-bool CUTXMLConfig::LoadFile() {
+std::optional<std::string> CUTXMLConfig::LoadFile() {
   if (!hasDocument_) {
     writable_ = false;
-    return false;
+    return std::nullopt;
   }
   std::lock_guard<std::recursive_mutex> guard(documentLock_);
-  if (!FileExists(FullPath()) && !WriteDefaultFile()) return false;
+  if (broken_) return std::nullopt;
+  if (!MayUseFile()) {
+    broken_ = true;
+    return std::nullopt;
+  }
+  if (!FileExists(FullPath()) && !WriteDefaultFile()) return std::nullopt;
   for (int attempt = 0; attempt < 2; ++attempt) {
     std::optional<std::map<WideString, WideString>> values;
+    std::optional<std::string> text;
     WideString version;
     {
-      CUTFileLock lock(lockName_, Scope());
-      if (!lock.IsLocked()) return false;
-      if (auto text = ReadPlainText()) values = ParseConfigText(*text, &version);
+      CUTFileLock lock(LockName(), Scope(), folder_);
+      // Not had in time: nothing is known of the file now; it is not replaced.
+      if (!lock.IsLocked()) return std::nullopt;
+      text = ReadPlainText();
+      if (text) values = ParseConfigText(*text, &version);
     }
     if (values) {
       TakeValues(*values);
       savedVersion_ = version;
-      return true;
+      loaded_ = true;
+      return text;
     }
-    // Empty, unreadable or not XML: start again from the defaults.
+    // Empty, unreadable, not XML or past the guards: start again from the defaults.
     if (attempt == 0 && !WriteDefaultFile()) break;
   }
   broken_ = true;
-  return false;
+  return std::nullopt;
 }
 
 void CUTXMLConfig::Load() {
@@ -220,7 +133,10 @@ void CUTXMLConfig::Load() {
     writable_ = false;
     return;
   }
-  if (!LoadFile()) return;
+  if (!LoadFile()) {
+    writable_ = false;
+    return;
+  }
   std::error_code error;
   fs::permissions(ToPath(FullPath()), fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::add,
                   error);
@@ -229,7 +145,16 @@ void CUTXMLConfig::Load() {
 
 const WideString* CUTXMLConfig::GetValue(const WideString& key, bool reload) {
   std::lock_guard<std::recursive_mutex> guard(documentLock_);
-  if (reload && !LoadFile()) return nullptr;
+  if (reload) {
+    // A file that cannot be read again keeps the values last read.
+    if (auto text = LoadFile(); text && !pending_.count(key)) {
+      // Of two elements of the key's name, a reload takes the first.
+      if (auto first = ParseConfigText(*text, nullptr, true)) {
+        auto it = first->find(key);
+        if (it != first->end()) values_[key] = it->second;
+      }
+    }
+  }
   auto it = values_.find(key);
   if (it == values_.end() || it->second.empty()) return nullptr;
   return &it->second;
@@ -255,10 +180,13 @@ bool CUTXMLConfig::Save() {
   std::lock_guard<std::recursive_mutex> guard(documentLock_);
   if (broken_) return false;
   WideString version = ClientVersion();
-  if (pending_.empty() && savedVersion_ == version) return true;  // the file already holds all of it
+  // The file already holds all of it; or this object never read it, and has
+  // no change for it (its lock was not had in time).
+  if (pending_.empty() && (savedVersion_ == version || !loaded_)) return true;
+  if (!MayUseFile()) return false;
   RefreshScramblingSwitch();
   CreateFolderTree(folder_, type_ != UT_FILE_MACHINE);
-  CUTFileLock lock(lockName_, Scope());
+  CUTFileLock lock(LockName(), Scope(), folder_);
   if (!lock.IsLocked()) return false;
   // Only this process's changes go onto what the file holds now, so a save
   // never undoes what another process saved meanwhile.
@@ -266,25 +194,15 @@ bool CUTXMLConfig::Save() {
   std::string current = ReadPlainText().value_or(std::string());
   // Compared with what the file holds now, not with this object's older copy:
   // a value another process changed meanwhile is written again.
-  WideString fileVersion;
-  if (auto fileValues = ParseConfigText(current, &fileVersion); fileValues && fileVersion == version) {
-    bool same = true;
-    for (const auto& [key, value] : pending_) {
-      auto it = fileValues->find(key);
-      if (it == fileValues->end() || it->second != value) {
-        same = false;
-        break;
-      }
-    }
-    if (same) {
-      pending_.clear();
-      savedVersion_ = version;
-      TakeValues(*fileValues);
-      return true;
-    }
+  if (HoldsChanges(current, version, pending_)) {
+    pending_.clear();
+    savedVersion_ = version;
+    if (auto fileValues = ParseConfigText(current)) TakeValues(*fileValues);
+    return true;
   }
+  // Empty when the result would not read back with every change.
   std::string merged = MergeConfigText(current, type_, version, pending_);
-  if (!WriteBytes(merged)) return false;
+  if (merged.empty() || !WriteBytes(merged)) return false;
   pending_.clear();
   savedVersion_ = version;
   if (auto values = ParseConfigText(merged)) TakeValues(*values);

@@ -12,10 +12,9 @@
 #include <string>
 
 #include "config/UTConfigCommon.h"
+#include "config/UTConfigText.h"
 #include "config/UTFileLock.h"
 #include "util/UTUtilities.h"
-
-class TiXmlDocument;
 
 namespace meterly {
 
@@ -27,29 +26,6 @@ void SwitchConfigScramblingOff();
 void RefreshScramblingSwitch();
 /// The library's version as stored in the files' "version" attribute.
 WideString ClientVersion();
-
-/// The document exactly as TinyXML prints it into a file; empty on failure.
-std::string PrintXmlDocument(const TiXmlDocument& document);
-
-/// File name and root element of each file type.
-const char16_t* ConfigFileName(int type);
-const char* ConfigRootElement(int type);
-
-/// Pure parts of the file format.
-/// The keys of a file's plain XML text: every child element of the root with
-/// an attribute gives name -> first attribute's value (the later one wins).
-/// Nothing when the text has no root element. `version` receives the root's
-/// "version" attribute (empty without one).
-std::optional<std::map<WideString, WideString>> ParseConfigText(std::string_view xml,
-                                                                WideString* version = nullptr);
-/// A default file of `type`: the declaration, the root with "version", one
-/// element per key of the type with its default. Lines end in CR LF.
-std::string DefaultConfigText(int type, WideView version);
-/// `xml` (a file's current text, possibly empty or broken) with `changes`
-/// written onto it and the root's "version" set; a text without a root starts
-/// from the default file. Lines end in CR LF.
-std::string MergeConfigText(std::string_view xml, int type, WideView version,
-                            const std::map<WideString, WideString>& changes);
 
 /// Abstract file object.
 class CUTConfig : public CUTObject {
@@ -92,7 +68,12 @@ class CUTXMLConfig : public CUTConfig {
   std::optional<std::string> ReadPlainText();     // under the file lock
   bool WriteBytes(const std::string& plainText);  // under the file lock
   bool WriteDefaultFile();
-  bool LoadFile();
+  /// The plain text the values were taken from; nothing when the file could
+  /// not be read (the values stay as they were).
+  std::optional<std::string> LoadFile();
+  /// Whether this process may use the file at all; needs no lock.
+  bool MayUseFile() const;
+  const WideString& LockName() const;
   void TakeValues(const std::map<WideString, WideString>& fileValues);
   UTLockScope Scope() const;
 
@@ -102,6 +83,7 @@ class CUTXMLConfig : public CUTConfig {
   bool hasDocument_ = false;
   bool broken_ = false;
   bool writable_ = false;
+  bool loaded_ = false;      // the file was read once
   WideString savedVersion_;  // the version this object last wrote; empty before
   std::recursive_mutex documentLock_;
   WideString lockName_;

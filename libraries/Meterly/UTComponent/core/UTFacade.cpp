@@ -134,11 +134,10 @@ UTStatus CUTFacade::InitUTComponent() {
     if (managerExisted) manager->RestartCheckTimer();  // built before the configuration was read
     SetComponentInitialized(true);
 
-    // Refresh the stored sign-in name (the files were just loaded: no second read).
-    WideString login = config->GetTarnwickLogin(false);
-    TarnwickUserInfo stored;
-    stored.SetSignInName(veskSTRING{login.c_str(), login.empty() ? 0 : static_cast<int32_t>(login.size())});
-    StoreSignInName(*config, stored);
+    // The stored sign-in name is not written back: the name read at load
+    // would undo one that another process stored since.
+    std::string login = ToUtf8(config->GetTarnwickLogin(false));
+    UTLog(UT_LOG_DEVDBG, "Tarnwick Login value : %s", login.c_str());
 
     std::string version = ToUtf8(config->GetClientVersion());
     UTLog(UT_LOG_DEVDBG, "client version : %s", version.c_str());

@@ -136,8 +136,11 @@ int CUTTranscriptManager::process() {
   UTLog(UT_LOG_DEVDBG, "CUTTranscriptManager::process() m_reason=%d", m_reason.load());
   int result = -1;
   try {
-    // The wait for another process's pass ends when this manager stops.
-    CUTFileLock lock(kSendingLockName, UTLockScope::Machine, &stop_);
+    // The wait for another process's pass ends when this manager stops. The
+    // user's part of the lock lies in the folder of the files a pass uses.
+    CUTConfigManager* config = Config();
+    CUTFileLock lock(kSendingLockName, UTLockScope::Machine, &stop_,
+                     config ? config->GetDataFolder() : WideString());
     if (!lock.IsLocked()) return -1;
     if (isTimeToSend()) {
       REQ_STATUS_CODE.store(0);

@@ -78,7 +78,9 @@ int CUTUploadServices::HandleUploadResponse(std::string_view reply, std::u16stri
   LogNotesToLog(notes);
   if (outcome.result == kSendAccepted) {
     config_.SetLastSendTimestamp(NowSeconds(), false);
-    config_.SaveAll();
+    // The time stays in memory for this process's next checks either way.
+    if (!config_.SaveAll())
+      UTLog(UT_LOG_ERROR, "The upload was accepted, but its time could not be saved in the user's file");
   }
   return outcome.result;
 }
