@@ -443,12 +443,13 @@ TEST(ZipArchiveWriter, RefusesWhatTheRecordsCannotHold) {
 TEST(ZipArchiveWriter, MemoryArchiveFailsWhenItWouldReachItsSize) {
   // An empty archive is the 22-byte end record: a block of 23 holds it, 22 does not.
   for (auto [size, result] :
-       std::vector<std::pair<std::uint32_t, ZipResult>>{{23, ZipOk}, {22, ZipWriteError}}) {
+       std::vector<std::pair<std::uint32_t, ZipResult>>{{23, ZipOk}, {22, ZipMemoryTooSmall}}) {
     ZipWriterHandle* zip = ZipArchiveWriter::CreateOnMemory(nullptr, size, 6);
     ASSERT_NE(zip, nullptr);
     void* block = nullptr;
     std::uint32_t length = 0;
     EXPECT_EQ(ZipArchiveWriter::GetMemory(zip, &block, &length), result);
+    EXPECT_EQ(ZipArchiveWriter::GetMemory(zip, &block, &length), result);  // the archive has ended
     if (result == ZipOk) {
       EXPECT_EQ(length, 22u);
       const unsigned char* bytes = static_cast<const unsigned char*>(block);
@@ -462,5 +463,16 @@ TEST(ZipArchiveWriter, MemoryArchiveFailsWhenItWouldReachItsSize) {
   const std::string payload(200, 'x');
   EXPECT_EQ(ZipArchiveWriter::AddMemory(zip, u"big.zip", payload.data(), payload.size()), ZipMemoryTooSmall);
   EXPECT_EQ(ZipArchiveWriter::AddMemory(zip, u"next", "x", 1), ZipPreviousError);
+  // A refused file is not even opened: a send cycle adding many after one
+  // write error keeps no descriptor of them.
+  const fs::path source = TestHome::makeTempDir("refused") / "t.utt";
+  writeFile(source, "transcript");
+  const auto openDescriptors = [] {
+    return std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator());
+  };
+  const auto before = openDescriptors();
+  for (int i = 0; i < 50; ++i)
+    EXPECT_EQ(ZipArchiveWriter::AddFile(zip, u"t.utt", u16(source.string())), ZipPreviousError);
+  EXPECT_EQ(openDescriptors(), before);
   EXPECT_EQ(ZipArchiveWriter::Close(zip), ZipWriteError);
 }

@@ -632,12 +632,13 @@ ZipWriterHandle* ZipArchiveWriter::CreateOnHandle(std::FILE* file, int level) {
 ZipResult ZipArchiveWriter::AddFile(ZipWriterHandle* handle, const std::u16string& name,
                                     const std::u16string& path) {
   if (ZipResult bad = check(handle)) return remember(bad);
+  // A writer that takes no more entries refuses before it opens anything.
+  if (ZipResult refused = handle->writer->refusal()) return remember(refused);
   Source source;
   source.file = vesk::platform::openForReading(ToUtf8(path).c_str());
-  if (ZipResult refused = handle->writer->refusal()) return remember(refused);
   if (!source.file) return remember(ZipNoFile);
-  std::setvbuf(source.file, nullptr, _IOFBF, 1 << 16);
   source.ownsFile = true;
+  std::setvbuf(source.file, nullptr, _IOFBF, 1 << 16);
   vesk::platform::FileFacts facts;
   if (ZipResult result = positionedSource(source.file, source, facts)) return remember(result);
   return remember(handle->writer->add(name, source, &facts, false));
@@ -682,10 +683,11 @@ ZipResult ZipArchiveWriter::GetMemory(ZipWriterHandle* handle, void** block, std
   if (ZipResult bad = check(handle)) return remember(bad);
   ZipWriterState& writer = *handle->writer;
   if (!writer.isMemory()) return remember(ZipNotMemoryArchive);
-  ZipResult result = writer.end();
+  writer.end();
   if (block) *block = writer.memory();
   if (length) *length = writer.written();
-  return remember(result);
+  // A block's one way to fail is to be too small, whichever write found it.
+  return remember(writer.firstError() == ZipOk ? ZipOk : ZipMemoryTooSmall);
 }
 
 ZipResult ZipArchiveWriter::Close(ZipWriterHandle* handle) {

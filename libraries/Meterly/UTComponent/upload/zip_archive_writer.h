@@ -74,7 +74,9 @@ class ZipArchiveWriter {
   static ZipResult AddFolder(ZipWriterHandle* handle, const std::u16string& name);
 
   /// Ends a memory archive (no more additions) and gives its block and length.
-  /// The block stays the writer's until Close.
+  /// The block stays the writer's until Close. ZipOk when the archive is whole;
+  /// ZipMemoryTooSmall when it did not fit (the block then holds an incomplete
+  /// archive), also when asked again.
   static ZipResult GetMemory(ZipWriterHandle* handle, void** block, std::uint32_t* length);
   /// Writes the central directory unless the archive has ended, releases
   /// everything and frees `handle` in every case.
