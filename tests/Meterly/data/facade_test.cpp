@@ -294,6 +294,44 @@ TEST_F(Facade, TranscriptCarriesSubstitutesCrashMarkAndBuildWidth) {
   EXPECT_EQ(digest.find_first_not_of("0123456789ABCDEF"), std::string::npos) << digest;
 }
 
+// Host texts holding characters that XML 1.0 does not allow leave a transcript
+// that a strict reader takes: those characters are dropped, and a text that
+// looks like a character reference stays text.
+TEST_F(Facade, HostTextsWithControlCharactersLeaveValidXml) {
+  ASSERT_EQ(CUTFacade::InitUTComponent(), UT_INITIALIZED);
+  Product product;
+  product.info->SetSerialNumber(Text(u"A\u0001B", -1));
+  product.info->SetLanguage(Text(u"de\u001F\t_DE", -1));
+  product.info->SetCountryCode(Text(u"\u0008DE\uFFFE", -1));
+  product.info->SetLicenseProductLineId(Text(u"L&#x01;<x>", -1));
+  product.info->SetLicenseReleaseId(Text(u"&#xZZ", -1));
+  product.info->SetProgramType(Text(u"\uFFFF\u000B7", -1));
+  CUTUserInfo* user = CUTUserInfo::Create();
+  user->SetSignInName(Text(u"me\u0002&#x1;\"", -1));
+  CUTFacade::InitProductInfo(product.info, user);
+  user->Dispose();
+  ASSERT_EQ(CUTFacade::LogUsageData(), UT_USAGE_LOGGED);
+  ASSERT_EQ(CUTFacade::CleanUp(), UT_CLEANED_UP);
+  const fs::path plain = vesk::testbench::TestHome::makeTempDir("xml") / "transcript.xml";
+  vesk::testbench::writeFile(plain, Unscrambled(Transcripts("PL", "R1").at(0)));
+  vesk::testbench::ProgramResult strict = vesk::testbench::runProgram({"xmllint", "--noout", plain.string()});
+  EXPECT_TRUE(strict.succeeded()) << strict.err;
+  const std::vector<std::pair<std::string, std::string>> expected = {
+      {"//serial_num", "AB"},
+      {"//language", "de\t_DE"},
+      {"//country_code", "DE"},
+      {"//license_product_line_id", "L&#x01;<x>"},
+      {"//license_product_release_id", "&#xZZ"},
+      {"//program_type", "7"},
+      {"//tnwk_login/@id", "me&#x1;\""},
+  };
+  for (const auto& [path, text] : expected) {
+    vesk::testbench::ProgramResult read =
+        vesk::testbench::runProgram({"xmllint", "--xpath", "string(" + path + ")", plain.string()});
+    EXPECT_EQ(read.out.substr(0, read.out.find_last_not_of('\n') + 1), text) << path << read.err;
+  }
+}
+
 TEST_F(Facade, ABetaReleaseLogsAtTheDeveloperLevel) {
   ASSERT_EQ(CUTFacade::InitUTComponent(), UT_INITIALIZED);
   Product product(u"PL", u"R1", u"b");

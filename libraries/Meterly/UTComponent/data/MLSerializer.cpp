@@ -4,6 +4,7 @@
 
 #include <tinyxml.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "config/UTConfigManager.h"
@@ -24,9 +25,27 @@ std::string PrintTranscript(const TiXmlDocument& document) {
   return text;
 }
 
+// `text` without the characters XML 1.0 does not allow (the C0 controls but
+// tab, line feed and carriage return; U+FFFE, U+FFFF): a strict reader would
+// refuse the whole transcript for one of them.
+std::string XmlCharacters(const std::string& text) {
+  std::u16string wide = FromUtf8Lenient(text);
+  wide.erase(std::remove_if(wide.begin(), wide.end(),
+                            [](char16_t c) {
+                              return (c < 0x20 && c != 0x09 && c != 0x0A && c != 0x0D) || c == 0xFFFE ||
+                                     c == 0xFFFF;
+                            }),
+             wide.end());
+  return ToUtf8(wide);
+}
+
 void AddText(TiXmlElement& parent, const char* name, const std::string& text, bool cdata = false) {
   TiXmlElement element(name);
-  TiXmlText content(text);
+  // A CDATA section is printed as it is: one that would hold its own end
+  // marker goes as escaped text.
+  std::string clean = XmlCharacters(text);
+  if (cdata && clean.find("]]>") != std::string::npos) cdata = false;
+  TiXmlText content(clean);
   content.SetCDATA(cdata);
   element.InsertEndChild(content);
   parent.InsertEndChild(element);
@@ -40,7 +59,7 @@ TiXmlElement BuildHeader(CUTConfigManager& config) {
   TiXmlElement header("header");
 
   TiXmlElement client("client");
-  client.SetAttribute("version", Utf8(config.GetClientVersion()));
+  client.SetAttribute("version", XmlCharacters(Utf8(config.GetClientVersion())));
   client.SetAttribute("mode", std::to_string(GetClientMode()));
   client.SetAttribute("lastSendTimestamp", std::to_string(config.GetLastSendTimestamp(false)));
   header.InsertEndChild(client);
@@ -51,7 +70,7 @@ TiXmlElement BuildHeader(CUTConfigManager& config) {
 
   TiXmlElement signIn("tnwk_login");
   WideString id = config.GetSignInId();
-  signIn.SetAttribute("id", id.empty() ? std::string("NoValue") : Utf8(id));
+  signIn.SetAttribute("id", id.empty() ? std::string("NoValue") : XmlCharacters(Utf8(id)));
   header.InsertEndChild(signIn);
 
   WideString domain;
@@ -102,7 +121,7 @@ std::string BuildTranscriptText(CUTConfigManager& config) {
   WideString guid;
   NewGuidString(guid);
   transcript.SetAttribute("guid", Utf8(guid));
-  transcript.SetAttribute("session", Utf8(config.GetTranscriptFileName()));
+  transcript.SetAttribute("session", XmlCharacters(Utf8(config.GetTranscriptFileName())));
   transcript.InsertEndChild(BuildHeader(config));
 
   TiXmlElement usage("usage_data");
