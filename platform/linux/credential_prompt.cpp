@@ -3,6 +3,7 @@
 #include <platform/module.h>
 
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "child_process.h"
@@ -52,6 +54,36 @@ void reap(pid_t pid) {
   endProgram(pid);
 }
 
+/// Writes all of `bytes` to a pipe; false when its reader is gone. A SIGPIPE
+/// that the write raises is taken back, so the host process is not ended.
+bool writeToPipe(int fd, const std::string& bytes) {
+  sigset_t pipeSignal, previous;
+  sigemptyset(&pipeSignal);
+  sigaddset(&pipeSignal, SIGPIPE);
+  if (::pthread_sigmask(SIG_BLOCK, &pipeSignal, &previous) != 0) return false;
+  sigset_t pending;
+  sigpending(&pending);
+  const bool wasPending = sigismember(&pending, SIGPIPE) == 1;
+  std::size_t done = 0;
+  bool broken = false;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      broken = true;
+      break;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  if (broken && errno == EPIPE && !wasPending) {
+    const timespec none{0, 0};
+    while (::sigtimedwait(&pipeSignal, nullptr, &none) < 0 && errno == EINTR) {
+    }
+  }
+  ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  return !broken;
+}
+
 }  // namespace
 
 std::filesystem::path credentialPromptProgramFor(const std::filesystem::path& modulePath) {
@@ -61,10 +93,14 @@ std::filesystem::path credentialPromptProgramFor(const std::filesystem::path& mo
 
 std::filesystem::path credentialPromptProgram() { return credentialPromptProgramFor(currentModulePath()); }
 
-std::vector<std::string> credentialPromptArguments(const CredentialPromptTexts& texts) {
-  return {"--caption",    texts.caption,   "--message",        texts.message,
-          "--user-label", texts.userLabel, "--password-label", texts.passwordLabel,
-          "--ok",         texts.ok,        "--cancel",         texts.cancel};
+std::string credentialPromptInput(const CredentialPromptTexts& texts) {
+  std::string input;
+  for (const std::string* text :
+       {&texts.caption, &texts.message, &texts.userLabel, &texts.passwordLabel, &texts.ok, &texts.cancel}) {
+    input.append(*text, 0, std::min(text->find('\0'), kCredentialPromptTextLimit));
+    input += '\0';
+  }
+  return input;
 }
 
 CredentialPromptAnswer parseCredentialPromptAnswer(const std::string& bytes) {
@@ -95,13 +131,16 @@ CredentialPromptAnswer askForCredentials(const CredentialPrompt& prompt) {
   Pipe watch;   // the program reads end of file here once this process is gone
   Pipe result;  // the program writes its answer here
   if (!makePipe(watch) || !makePipe(result)) return answer;
-  std::vector<std::string> arguments = credentialPromptArguments(prompt.texts);
-  arguments.insert(arguments.begin(), prompt.program.string());
-  const pid_t pid =
-      startChild(arguments, {{watch.read.get(), 0}, {result.write.get(), 3}}, ProgramLookup::ExactPath);
+  const pid_t pid = startChild({prompt.program.string()}, {{watch.read.get(), 0}, {result.write.get(), 3}},
+                               ProgramLookup::ExactPath);
   if (pid < 0) return answer;
   watch.read.reset();
   result.write.reset();
+  // Six texts of at most 4 KiB fit the pipe's buffer: this write never waits.
+  if (!writeToPipe(watch.write.get(), credentialPromptInput(prompt.texts))) {
+    endProgram(pid);
+    return answer;
+  }
 
   std::string bytes;
   const Clock::time_point deadline = Clock::now() + prompt.timeLimit;

@@ -1,16 +1,22 @@
 // vesk-credential-prompt: asks for a user name and password in a window and
 // writes the answer to descriptor 3. Started by the platform layer's
-// credential prompt; ends when its standard input ends (its host is gone).
+// credential prompt, which writes the window's texts on its standard input;
+// ends when that input ends (its host is gone).
 
 #include <QApplication>
-#include <QCommandLineParser>
 #include <QFile>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "prompt_dialog.h"
 
@@ -25,6 +31,29 @@ void writeAnswer(const QByteArray& bytes) {
   answer.close();
 }
 
+/// The six texts the host writes first on standard input, each ended by a
+/// NUL; nothing when the input ends before them or they are too long.
+std::optional<std::vector<QString>> readTexts() {
+  constexpr std::size_t kLimit = 4096;  // bytes of one text, as the host cuts them
+  std::string bytes;
+  std::vector<QString> texts;
+  while (texts.size() < 6) {
+    char byte = 0;
+    const ssize_t got = ::read(0, &byte, 1);  // unbuffered: what follows is the host's end
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return std::nullopt;
+    if (byte == '\0') {
+      texts.push_back(QString::fromUtf8(bytes.data(), static_cast<int>(bytes.size())));
+      bytes.clear();
+    } else if (bytes.size() == kLimit) {
+      return std::nullopt;
+    } else {
+      bytes += byte;
+    }
+  }
+  return texts;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -32,27 +61,26 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     if (QByteArray(argv[i]) == "--help" || QByteArray(argv[i]) == "-h") {
       std::puts(
-          "Usage: vesk-credential-prompt --caption TEXT --message TEXT --user-label TEXT\n"
-          "         --password-label TEXT --ok TEXT --cancel TEXT\n"
-          "Shows a window asking for a user name and a password. The answer goes to\n"
-          "descriptor 3: \"OK\", NUL, user, NUL, password, NUL; or \"CANCEL\", NUL.\n"
-          "The window closes when standard input reaches its end.");
+          "Usage: vesk-credential-prompt\n"
+          "Reads six texts from standard input, each ended by a NUL: the window title,\n"
+          "the message, the labels of the user-name and password boxes, the OK and the\n"
+          "Cancel button. Shows a window asking for a user name and a password. The\n"
+          "answer goes to descriptor 3: \"OK\", NUL, user, NUL, password, NUL; or\n"
+          "\"CANCEL\", NUL. The window closes when standard input reaches its end.");
       return 0;
     }
   }
-  QApplication application(argc, argv);
-  QCommandLineParser parser;
-  const QCommandLineOption caption("caption", "Window title", "text");
-  const QCommandLineOption message("message", "Text above the boxes", "text");
-  const QCommandLineOption userLabel("user-label", "Label of the user-name box", "text");
-  const QCommandLineOption passwordLabel("password-label", "Label of the password box", "text");
-  const QCommandLineOption ok("ok", "OK button", "text");
-  const QCommandLineOption cancel("cancel", "Cancel button", "text");
-  parser.addOptions({caption, message, userLabel, passwordLabel, ok, cancel});
-  parser.process(application);
-
-  PromptTexts texts{parser.value(caption),       parser.value(message), parser.value(userLabel),
-                    parser.value(passwordLabel), parser.value(ok),      parser.value(cancel)};
+  // The texts come before anything else, and never as arguments: the
+  // toolkit would take a text that reads like one of its options for it.
+  const std::optional<std::vector<QString>> read = readTexts();
+  if (!read) {
+    writeAnswer(QByteArray("CANCEL", 7));
+    return 1;
+  }
+  int qtArgc = 1;  // the toolkit sees the program's name alone
+  QApplication application(qtArgc, argv);
+  const std::vector<QString>& t = *read;
+  PromptTexts texts{t[0], t[1], t[2], t[3], t[4], t[5]};
   PromptDialog dialog(texts);
 
   // The host holds the other end of standard input; its end means the host is gone.

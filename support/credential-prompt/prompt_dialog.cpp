@@ -14,7 +14,8 @@
 PromptDialog::PromptDialog(const PromptTexts& texts, QWidget* parent)
     : QDialog(parent), user_(new QLineEdit(this)), password_(new QLineEdit(this)) {
   setWindowTitle(texts.caption);
-  setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+  // A window of fixed size: a title and a close button, nothing to minimise or maximise.
+  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                  Qt::WindowStaysOnTopHint);
   setObjectName("credentialPrompt");
   setWindowIcon(style()->standardIcon(QStyle::SP_MessageBoxQuestion));

@@ -6,10 +6,10 @@
 #include <platform/proxy_config.h>
 
 #include <chrono>
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <string>
-#include <vector>
 
 namespace vesk::platform {
 
@@ -61,9 +61,15 @@ std::filesystem::path credentialPromptProgram();
 /// Pure part of credentialPromptProgram().
 std::filesystem::path credentialPromptProgramFor(const std::filesystem::path& modulePath);
 
-/// The arguments the program is started with (after its path); the answer
-/// goes to descriptor 3, and end of file on standard input means the host is gone.
-std::vector<std::string> credentialPromptArguments(const CredentialPromptTexts& texts);
+/// Longest text the program is given, in bytes; a longer one is cut.
+inline constexpr std::size_t kCredentialPromptTextLimit = 4096;
+
+/// What the program reads first on its standard input: the six texts in the
+/// order of CredentialPromptTexts, each UTF-8 and ended by a NUL (a NUL inside
+/// a text ends it early). The program gets no arguments, so no text can be
+/// taken for an option of its toolkit. The answer goes to descriptor 3, and
+/// end of file on standard input afterwards means the host is gone.
+std::string credentialPromptInput(const CredentialPromptTexts& texts);
 
 /// The answer as the program writes it: "OK", NUL, user, NUL, password, NUL;
 /// or "CANCEL", NUL. Anything else is Cancelled.

@@ -4,6 +4,7 @@
 #include <testbench/testbench.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <future>
 #include <mutex>
@@ -98,6 +99,44 @@ TEST(CredentialPrompt, TypedCredentialsComeBackExactly) {
   EXPECT_EQ(credentials->password, "p:a%41 ss");
   EXPECT_EQ(recorder.callbacks, (std::vector<bool>{true, false}));
   EXPECT_TRUE(windowGone(std::string("Verbinden mit  ") + kProxy));
+}
+
+// The window's texts are no options of its toolkit: a proxy text that reads
+// like one is shown as it is. The window of fixed size offers neither
+// minimising nor maximising.
+TEST(CredentialPrompt, TextsAreNoOptionsAndTheFixedWindowHasNoSizeButtons) {
+  DisplayServer display;
+  Recorder recorder;
+  // Taken as the toolkit's option, it would load this style and widen the window.
+  const fs::path style = TestHome::makeTempDir("style") / "wide.qss";
+  writeFile(style, "QLineEdit { min-width: 1500px; }");
+  const std::string proxy = "-stylesheet=" + style.string();
+  auto answer =
+      std::async(std::launch::async, [&] { return AskProxyCredentials(proxy, "en_US", recorder.hooks()); });
+  const std::string window = waitForWindow("Connect to  " + proxy);
+  ASSERT_FALSE(window.empty());
+  keepScreenshot(display, "credential-prompt-options.png");
+  ProgramResult geometry = runProgram({"xdotool", "getwindowgeometry", window});
+  const std::size_t at = geometry.out.find("Geometry: ");
+  ASSERT_NE(at, std::string::npos) << geometry.out;
+  EXPECT_LT(std::stoi(geometry.out.substr(at + 10)), 1000) << geometry.out;
+  // What the window asks of any window manager (this one draws its iconify
+  // button whatever a window asks): no minimise or maximise function or
+  // button, and no resizing.
+  ProgramResult hints = runProgram({"xprop", "-id", window, "_MOTIF_WM_HINTS", "_NET_WM_ALLOWED_ACTIONS"});
+  unsigned long flags = 0, functions = 0, decorations = 0;
+  ASSERT_EQ(std::sscanf(hints.out.c_str(), "_MOTIF_WM_HINTS(_MOTIF_WM_HINTS) = %lx, %lx, %lx", &flags,
+                        &functions, &decorations),
+            3)
+      << hints.out;
+  EXPECT_EQ(flags & 0x3u, 0x3u) << hints.out;
+  EXPECT_EQ(functions & 0x19u, 0u) << hints.out;    // all, minimise, maximise
+  EXPECT_EQ(decorations & 0x61u, 0u) << hints.out;  // all, minimise, maximise buttons
+  EXPECT_NE(functions & 0x20u, 0u) << hints.out;    // close
+  for (const char* action : {"_NET_WM_ACTION_MAXIMIZE", "_NET_WM_ACTION_RESIZE"})
+    EXPECT_EQ(hints.out.find(action), std::string::npos) << hints.out;
+  keys(window, {"key:Escape"});
+  EXPECT_FALSE(answer.get().has_value());
 }
 
 TEST(CredentialPrompt, CancelEmptyPasswordTimeOutAndShutdownGiveNothing) {
