@@ -18,6 +18,14 @@
 // Objects made with Create() belong to the library: release them with
 // Dispose() once the call that used them has returned. The library keeps its
 // own copies of every value handed in.
+//
+// Ending the process with a plain exit() (or returning from main) without
+// CleanUp() is clean in every state: an upload still running stops within two
+// seconds, and the transcript is written a last time.
+//
+// The upload's time limit is the machine file's CommunicationTimeOut in
+// milliseconds, in whole seconds, rounded down; 0 or less is no limit. A limit
+// below one second is one second, so that a short limit never becomes none.
 
 #include <cstdint>
 
