@@ -36,6 +36,15 @@ class NamedLockTest : public ::testing::Test {
     ::setenv("VESK_MACHINE_LOCK_DIR", machineLocks_.c_str(), 1);
     ::setenv("XDG_DATA_HOME", userData_.c_str(), 1);
     ::unsetenv("XDG_RUNTIME_DIR");
+    // The other user runs a copy of the probe from the test's folder: the
+    // build tree may lie where only its owner can enter, as a checkout in
+    // root's own home does.
+    if (root()) {
+      nobodyProbe_ = tmp_.path() / "platform_probe";
+      fs::copy_file(PLATFORM_PROBE, nobodyProbe_);
+      fs::permissions(nobodyProbe_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                        fs::perms::others_read | fs::perms::others_exec);
+    }
   }
   void TearDown() override {
     ::unsetenv("VESK_MACHINE_LOCK_DIR");
@@ -44,14 +53,14 @@ class NamedLockTest : public ::testing::Test {
 
   /// The probe, as this user or as nobody, with the test's folders.
   Child probe(std::vector<std::string> args, bool nobody = false, std::vector<std::string> env = {}) const {
-    args.insert(args.begin(), PLATFORM_PROBE);
+    args.insert(args.begin(), nobody ? nobodyProbe_.string() : std::string(PLATFORM_PROBE));
     env.push_back("VESK_MACHINE_LOCK_DIR=" + machineLocks_.string());
     return Child(nobody ? asNobody(args) : args, env);
   }
   static bool root() { return ::geteuid() == 0; }
 
   TempFolder tmp_;
-  fs::path machineLocks_, userData_;
+  fs::path machineLocks_, userData_, nobodyProbe_;
 };
 
 }  // namespace
