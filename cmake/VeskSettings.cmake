@@ -1,6 +1,6 @@
 # Turns the table of deployment settings into cache variables and a header
 # with their built-in values. The table is the only list of settings.
-set(_vesk_settings_table ${CMAKE_SOURCE_DIR}/platform/include/platform/settings_table.h)
+set(_vesk_settings_table ${PROJECT_SOURCE_DIR}/platform/include/platform/settings_table.h)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_vesk_settings_table})
 file(STRINGS ${_vesk_settings_table} _vesk_setting_lines REGEX "^VESK_SETTING\\(")
 
@@ -17,5 +17,5 @@ foreach(_line IN LISTS _vesk_setting_lines)
   string(APPEND _vesk_builtin "#define VESK_BUILTIN_${_name} \"${_value}\"\n")
 endforeach()
 
-set(VESK_GENERATED_DIR ${CMAKE_BINARY_DIR}/generated)
+set(VESK_GENERATED_DIR ${PROJECT_BINARY_DIR}/generated)
 file(CONFIGURE OUTPUT ${VESK_GENERATED_DIR}/vesk_builtin_settings.h CONTENT "${_vesk_builtin}" @ONLY)
