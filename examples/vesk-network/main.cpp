@@ -15,6 +15,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "command_line.h"
+
 namespace {
 
 void usage(FILE* out) {
@@ -24,7 +26,8 @@ void usage(FILE* out) {
       "look-up runs). --wait then waits up to 30 seconds for the look-up to end and\n"
       "prints it again. --discover refreshes the service URLs (VESK_DIRECTORY_URL,\n"
       "VESK_DIRECTORY_SERVICES) through the system proxy and prints 0 (all found) or 1;\n"
-      "a proxy that asks for credentials opens the credential dialog.\n",
+      "a proxy that asks for credentials opens the credential dialog.\n"
+      "--version prints the version.\n",
       out);
 }
 
@@ -41,9 +44,10 @@ int main(int argc, char** argv) {
     } else if (std::strcmp(argv[i], "--help") == 0) {
       usage(stdout);
       return 0;
+    } else if (vesk::examples::isVersion("vesk-network", argv[i])) {
+      return 0;
     } else {
-      usage(stderr);
-      return 2;
+      vesk::examples::unknownOption("vesk-network", argv[i]);
     }
   }
   // The credential dialog needs an application object; the host owns it.

@@ -8,9 +8,12 @@
 
 #include <QApplication>
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include "command_line.h"
 
 namespace {
 
@@ -22,7 +25,8 @@ void usage(FILE* out) {
       "\"guid GUID\" (exit status 0) or \"error CODE\" (exit status 1). CODE and NUMBER\n"
       "are sent with the request; NAME is the window's locale (default en_US); the\n"
       "TEXTs are the window's title and the line under its loading animation; PID is\n"
-      "the process whose foreground window the window follows.\n",
+      "the process whose foreground window the window follows. --version prints the\n"
+      "version.\n",
       out);
 }
 
@@ -31,26 +35,29 @@ void usage(FILE* out) {
 int main(int argc, char** argv) {
   QString product, serial, locale, title, connecting;
   long parent = 0;
+  const char* const program = "vesk-signin";
+  using vesk::examples::optionValue;
   for (int i = 1; i < argc; ++i) {
-    const bool hasValue = i + 1 < argc;
     if (std::strcmp(argv[i], "--help") == 0) {
       usage(stdout);  // before the window system is opened: needs no display
       return 0;
-    } else if (hasValue && std::strcmp(argv[i], "--product-line") == 0) {
-      product = QString::fromLocal8Bit(argv[++i]);
-    } else if (hasValue && std::strcmp(argv[i], "--serial") == 0) {
-      serial = QString::fromLocal8Bit(argv[++i]);
-    } else if (hasValue && std::strcmp(argv[i], "--locale") == 0) {
-      locale = QString::fromLocal8Bit(argv[++i]);
-    } else if (hasValue && std::strcmp(argv[i], "--title") == 0) {
-      title = QString::fromLocal8Bit(argv[++i]);
-    } else if (hasValue && std::strcmp(argv[i], "--connecting") == 0) {
-      connecting = QString::fromLocal8Bit(argv[++i]);
-    } else if (hasValue && std::strcmp(argv[i], "--parent") == 0) {
-      parent = std::strtol(argv[++i], nullptr, 10);
+    } else if (vesk::examples::isVersion(program, argv[i])) {
+      return 0;
+    } else if (std::strcmp(argv[i], "--product-line") == 0) {
+      product = QString::fromLocal8Bit(optionValue(program, argc, argv, i));
+    } else if (std::strcmp(argv[i], "--serial") == 0) {
+      serial = QString::fromLocal8Bit(optionValue(program, argc, argv, i));
+    } else if (std::strcmp(argv[i], "--locale") == 0) {
+      locale = QString::fromLocal8Bit(optionValue(program, argc, argv, i));
+    } else if (std::strcmp(argv[i], "--title") == 0) {
+      title = QString::fromLocal8Bit(optionValue(program, argc, argv, i));
+    } else if (std::strcmp(argv[i], "--connecting") == 0) {
+      connecting = QString::fromLocal8Bit(optionValue(program, argc, argv, i));
+    } else if (std::strcmp(argv[i], "--parent") == 0) {
+      parent =
+          vesk::examples::numberValue(program, "--parent", optionValue(program, argc, argv, i), 1, INT_MAX);
     } else {
-      usage(stderr);
-      return 2;
+      vesk::examples::unknownOption(program, argv[i]);
     }
   }
   QApplication application(argc, argv);

@@ -11,6 +11,8 @@
 #include <fstream>
 #include <string>
 
+#include "command_line.h"
+
 namespace {
 
 // Whether the usage library is still mapped into this process.
@@ -28,6 +30,7 @@ int main(int argc, char** argv) {
   int rounds = 1, cycles = 2, cleanUp = 1;
   bool registerOnly = false;
   const char* module = VESK_USAGE_PLUGIN;
+  const char* const program = "vesk-usage-loader";
   for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--help")) {
       std::puts(
@@ -35,21 +38,24 @@ int main(int argc, char** argv) {
           "PATH]\n"
           "Loads the module, runs the usage life cycle N times in it (0: none), unloads it;\n"
           "--no-cleanup leaves the library running before the unload, --register-only\n"
-          "only registers a host callback.");
+          "only registers a host callback. --version prints the version.");
       return 0;
-    } else if (!std::strcmp(argv[i], "--rounds") && i + 1 < argc) {
-      rounds = std::atoi(argv[++i]);
-    } else if (!std::strcmp(argv[i], "--cycles") && i + 1 < argc) {
-      cycles = std::atoi(argv[++i]);
+    } else if (vesk::examples::isVersion(program, argv[i])) {
+      return 0;
+    } else if (!std::strcmp(argv[i], "--rounds")) {
+      rounds = static_cast<int>(vesk::examples::numberValue(
+          program, "--rounds", vesk::examples::optionValue(program, argc, argv, i), 0, 100000));
+    } else if (!std::strcmp(argv[i], "--cycles")) {
+      cycles = static_cast<int>(vesk::examples::numberValue(
+          program, "--cycles", vesk::examples::optionValue(program, argc, argv, i), 0, 100000));
     } else if (!std::strcmp(argv[i], "--no-cleanup")) {
       cleanUp = 0;
     } else if (!std::strcmp(argv[i], "--register-only")) {
       registerOnly = true;
-    } else if (!std::strcmp(argv[i], "--module") && i + 1 < argc) {
-      module = argv[++i];
+    } else if (!std::strcmp(argv[i], "--module")) {
+      module = vesk::examples::optionValue(program, argc, argv, i);
     } else {
-      std::fprintf(stderr, "vesk-usage-loader: unknown option %s (see --help)\n", argv[i]);
-      return 2;
+      vesk::examples::unknownOption(program, argv[i]);
     }
   }
   for (int round = 0; round < rounds; ++round) {

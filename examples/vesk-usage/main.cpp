@@ -14,6 +14,7 @@
 #include <string_view>
 #include <thread>
 
+#include "command_line.h"
 #include "cycle.h"
 
 namespace {
@@ -68,7 +69,8 @@ void Usage() {
       "  --no-cleanup          end the last cycle without CleanUp: exit stops the library\n"
       "  --wait-ms N           stay N milliseconds before ending (the library runs on)\n"
       "  --print-user          print the stored sign-in name and exit\n"
-      "  --help                this text\n\n"
+      "  --help                this text\n"
+      "  --version             print the version and exit\n\n"
       "Files go to $XDG_DATA_HOME/Tarnwick/METERLY; run it inside the test bench's\n"
       "isolation (tests/support/isolate), which keeps every host on loopback.");
 }
@@ -81,18 +83,17 @@ int main(int argc, char** argv) {
   int cycles = 1, waitMs = 0;
   bool cleanUpLast = true;
   for (int i = 1; i < argc; ++i) {
-    auto value = [&](const char* name) -> const char* {
-      if (i + 1 >= argc) {
-        std::fprintf(stderr, "vesk-usage: %s needs a value\n", name);
-        std::exit(2);
-      }
-      return argv[++i];
+    auto value = [&](const char*) { return vesk::examples::optionValue("vesk-usage", argc, argv, i); };
+    auto number = [&](const char* name, long most) {
+      return static_cast<int>(vesk::examples::numberValue("vesk-usage", name, value(name), 0, most));
     };
     if (!std::strcmp(argv[i], "--help")) {
       Usage();
       return 0;
+    } else if (vesk::examples::isVersion("vesk-usage", argv[i])) {
+      return 0;
     } else if (!std::strcmp(argv[i], "--cycles")) {
-      cycles = std::atoi(value("--cycles"));
+      cycles = number("--cycles", 1000000);
     } else if (!std::strcmp(argv[i], "--product-line")) {
       run.productLine = FromUtf8(value("--product-line"));
     } else if (!std::strcmp(argv[i], "--release")) {
@@ -106,7 +107,7 @@ int main(int argc, char** argv) {
     } else if (!std::strcmp(argv[i], "--no-cleanup")) {
       cleanUpLast = false;
     } else if (!std::strcmp(argv[i], "--wait-ms")) {
-      waitMs = std::atoi(value("--wait-ms"));
+      waitMs = number("--wait-ms", 86400000);
     } else if (!std::strcmp(argv[i], "--print-user")) {
       const veskSTRING& user = CUTFacade::GetUserID();
       std::u16string_view name;
@@ -115,8 +116,7 @@ int main(int argc, char** argv) {
       std::printf("%s\n", ToUtf8(name).c_str());
       return 0;
     } else {
-      std::fprintf(stderr, "vesk-usage: unknown option %s (see --help)\n", argv[i]);
-      return 2;
+      vesk::examples::unknownOption("vesk-usage", argv[i]);
     }
   }
   for (int cycle = 0; cycle < cycles; ++cycle) {

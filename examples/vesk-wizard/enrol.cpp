@@ -17,6 +17,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "command_line.h"
+
 using namespace vesk::enrolwise;
 
 namespace {
@@ -98,7 +100,7 @@ void usage(FILE* out) {
       "the run's result code (\"result N\", 0 when finished) and what was entered\n"
       "(\"enrolled NAME <EMAIL>\"). FOLDER holds the pages for one locale (its\n"
       "Webdepot/ folder); PAGE is the first page (default Welcome.html); SECONDS is how\n"
-      "long a remote page may take to load (default 45).\n",
+      "long a remote page may take to load (default 45). --version prints the version.\n",
       out);
 }
 
@@ -106,20 +108,23 @@ void usage(FILE* out) {
 
 int main(int argc, char** argv) {
   QString folder, first = QStringLiteral("Welcome.html"), timeout;
+  const char* const program = "vesk-enrol";
+  using vesk::examples::optionValue;
   for (int i = 1; i < argc; ++i) {
-    const bool hasValue = i + 1 < argc;
     if (std::strcmp(argv[i], "--help") == 0) {
       usage(stdout);
       return 0;
-    } else if (hasValue && std::strcmp(argv[i], "--resources") == 0) {
-      folder = QString::fromLocal8Bit(argv[++i]);
-    } else if (hasValue && std::strcmp(argv[i], "--start") == 0) {
-      first = QString::fromLocal8Bit(argv[++i]);
-    } else if (hasValue && std::strcmp(argv[i], "--timeout") == 0) {
-      timeout = QString::fromLocal8Bit(argv[++i]);
+    } else if (vesk::examples::isVersion(program, argv[i])) {
+      return 0;
+    } else if (std::strcmp(argv[i], "--resources") == 0) {
+      folder = QString::fromLocal8Bit(optionValue(program, argc, argv, i));
+    } else if (std::strcmp(argv[i], "--start") == 0) {
+      first = QString::fromLocal8Bit(optionValue(program, argc, argv, i));
+    } else if (std::strcmp(argv[i], "--timeout") == 0) {
+      timeout = QString::number(
+          vesk::examples::numberValue(program, "--timeout", optionValue(program, argc, argv, i), 1, 3600));
     } else {
-      usage(stderr);
-      return 2;
+      vesk::examples::unknownOption(program, argv[i]);
     }
   }
   QApplication application(argc, argv);

@@ -5,10 +5,16 @@
  */
 #include <Enrolwise/Enrolwise.h>
 
+#include <errno.h>
+#include <limits.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <uchar.h>
+
+#include "utf16.h"
+
+static const char program[] = "vesk-wizard";
 
 static void usage(FILE* out) {
   fputs(
@@ -16,34 +22,34 @@ static void usage(FILE* out) {
       "                   [--start PAGE]\n"
       "Runs the wizard from PAGE (a page file under FOLDER/Webdepot/, or an http or\n"
       "https address) N times (default 1) and prints each run's result code.\n"
-      "FOLDER holds the pages for one locale (for example .../en-US).\n",
+      "FOLDER holds the pages for one locale (for example .../en-US).\n"
+      "--version prints the version. Bad usage ends with exit status 2.\n",
       out);
 }
 
-/* A UTF-16 copy of an ASCII or UTF-8 argument (characters above U+FFFF are
- * not expected in the arguments of this example). */
-static char16_t* utf16(const char* text) {
-  size_t length = strlen(text);
-  char16_t* out = calloc(length + 1, sizeof(char16_t));
-  size_t n = 0;
-  if (!out) return NULL;
-  for (size_t i = 0; i < length;) {
-    unsigned char c = (unsigned char)text[i];
-    if (c < 0x80) {
-      out[n++] = c;
-      i += 1;
-    } else if ((c & 0xE0) == 0xC0 && i + 1 < length) {
-      out[n++] = (char16_t)(((c & 0x1F) << 6) | (text[i + 1] & 0x3F));
-      i += 2;
-    } else if ((c & 0xF0) == 0xE0 && i + 2 < length) {
-      out[n++] = (char16_t)(((c & 0x0F) << 12) | ((text[i + 1] & 0x3F) << 6) | (text[i + 2] & 0x3F));
-      i += 3;
-    } else {
-      out[n++] = u'?';
-      i += 1;
-    }
+/* The value after the option argv[*i]; without one the program ends. */
+static const char* option_value(int argc, char** argv, int* i) {
+  if (*i + 1 >= argc) {
+    fprintf(stderr, "%s: %s needs a value (see --help)\n", program, argv[*i]);
+    exit(2);
   }
-  return out;
+  *i += 1;
+  return argv[*i];
+}
+
+/* TEXT, the value of OPTION, as a whole number from LEAST to MOST; anything
+ * else ends the program. */
+static int number_value(const char* option, const char* text, long least, long most) {
+  char* end = NULL;
+  long number;
+  errno = 0;
+  number = strtol(text, &end, 10);
+  if (errno != 0 || end == text || *end != '\0' || number < least || number > most) {
+    fprintf(stderr, "%s: %s takes a whole number from %ld to %ld, not \"%s\"\n", program, option, least, most,
+            text);
+    exit(2);
+  }
+  return (int)number;
 }
 
 int main(int argc, char** argv) {
@@ -53,25 +59,26 @@ int main(int argc, char** argv) {
   int parent = -1;
   int runs = 1;
   for (int i = 1; i < argc; ++i) {
-    const char* value = i + 1 < argc ? argv[i + 1] : NULL;
     if (strcmp(argv[i], "--help") == 0) {
       usage(stdout);
       return 0;
-    } else if (value && strcmp(argv[i], "--resources") == 0) {
-      resources = value;
-    } else if (value && strcmp(argv[i], "--locale") == 0) {
-      locale = value;
-    } else if (value && strcmp(argv[i], "--start") == 0) {
-      start = value;
-    } else if (value && strcmp(argv[i], "--parent") == 0) {
-      parent = atoi(value);
-    } else if (value && strcmp(argv[i], "--runs") == 0) {
-      runs = atoi(value);
+    } else if (strcmp(argv[i], "--version") == 0) {
+      printf("%s %s\n", program, VESK_EXAMPLE_VERSION);
+      return 0;
+    } else if (strcmp(argv[i], "--resources") == 0) {
+      resources = option_value(argc, argv, &i);
+    } else if (strcmp(argv[i], "--locale") == 0) {
+      locale = option_value(argc, argv, &i);
+    } else if (strcmp(argv[i], "--start") == 0) {
+      start = option_value(argc, argv, &i);
+    } else if (strcmp(argv[i], "--parent") == 0) {
+      parent = number_value("--parent", option_value(argc, argv, &i), 1, INT_MAX);
+    } else if (strcmp(argv[i], "--runs") == 0) {
+      runs = number_value("--runs", option_value(argc, argv, &i), 0, 100000);
     } else {
-      usage(stderr);
+      fprintf(stderr, "%s: unknown option %s (see --help)\n", program, argv[i]);
       return 2;
     }
-    ++i;
   }
 
   void* wizard = EWCreateInstance();

@@ -189,8 +189,8 @@ TEST_F(UiHost, OutlivesItsLastDialogAndEndsCleanlyOnSigterm) {
   ASSERT_FALSE(findWindow("Pending").empty());
   host->stop(tb::Milliseconds(10000));  // SIGTERM first
   EXPECT_EQ(host->wait(tb::Milliseconds(100)), 0);
-  EXPECT_EQ(pending->wait(tb::Milliseconds(10000)), 2);  // no reply: the host ended
-  EXPECT_EQ(request({"kvo.Missing"}).exitCode, 2);
+  EXPECT_EQ(pending->wait(tb::Milliseconds(10000)), 3);  // no reply: the host ended
+  EXPECT_EQ(request({"kvo.Missing"}).exitCode, 3);
 }
 
 TEST_F(UiHost, SignInAnswersTheIdentityOrWhyThereIsNone) {
