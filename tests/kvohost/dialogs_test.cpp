@@ -907,7 +907,7 @@ TEST_F(Dialogs, ARelayThatCannotBeSentSaysSoAndTheHostServesOn) {
   const int ended = relay.finish();
   stop = true;
   elsewhere.join();
-  ASSERT_EQ(ended, 1);  // a reply with an RSCD other than 0
+  ASSERT_EQ(ended, 1);                          // a reply with an RSCD other than 0
   EXPECT_EQ(relay.reply().value("RSCD"), "1");  // the relay failed; the host did not end
   EXPECT_TRUE(relay.reply().value("message").contains("kvo.MessageBox"))
       << relay.reply().value("message").toStdString();
