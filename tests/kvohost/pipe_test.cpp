@@ -500,10 +500,13 @@ int connectRaw(const QString& path) {
   return -1;
 }
 
-/// Writes as much of `bytes` from `at` as the socket takes now; the new position.
+/// Writes as much of `bytes` from `at` as the socket takes now; the new
+/// position, or -1 once the other end has closed the connection.
 qint64 writeSome(int fd, const QByteArray& bytes, qint64 at) {
-  while (at < bytes.size()) {
-    const ssize_t written = ::write(fd, bytes.constData() + at, static_cast<std::size_t>(bytes.size() - at));
+  while (at >= 0 && at < bytes.size()) {
+    const ssize_t written =
+        ::send(fd, bytes.constData() + at, static_cast<std::size_t>(bytes.size() - at), MSG_NOSIGNAL);
+    if (written < 0 && errno != EAGAIN) return -1;
     if (written <= 0) break;
     at += written;
   }
@@ -642,6 +645,40 @@ TEST_F(Pipe, HalfSentFramesHoldABoundedAmountOfTheHostsMemory) {
   for (const int fd : clients) ::close(fd);
   const Reply large = request(QStringLiteral("t.Echo"), {{QStringLiteral("b"), QString(900 * 1024, 'c')}});
   EXPECT_TRUE(large.ok) << large.error.toStdString();
+}
+
+TEST_F(Pipe, ClientsThatNeverReadCannotTogetherMakeTheHostHoardResponses) {
+  // Each leaves less unread than the host keeps for one client, all of them
+  // together far more than it keeps for all.
+  constexpr int kClients = 14;
+  QByteArray requests;
+  for (int i = 0; i < 7; ++i)
+    requests +=
+        frameBytes(QStringLiteral("t.Echo"), {{QStringLiteral("b"), QString(900 * 1024, QLatin1Char('b'))}},
+                   static_cast<quint32>(i));
+  std::vector<int> clients;
+  std::vector<qint64> written(kClients, 0);
+  for (int i = 0; i < kClients; ++i) {
+    clients.push_back(connectRaw(server->socketPath()));
+    const int small = 4 * 1024;
+    ::setsockopt(clients.back(), SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+  }
+  EXPECT_TRUE(spinUntil(
+      [&] {
+        bool all = true;
+        for (int i = 0; i < kClients; ++i) {
+          if (written[i] >= 0) written[i] = writeSome(clients[i], requests, written[i]);
+          all = all && (written[i] < 0 || written[i] == requests.size());
+        }
+        return all;
+      },
+      30000));
+  // Once every request is answered, some of those clients have been dropped.
+  ASSERT_TRUE(request(QStringLiteral("t.Echo")).ok);
+  EXPECT_LT(server->clientCount(), kClients);
+  EXPECT_GT(server->clientCount(), 0);
+  for (const int fd : clients) ::close(fd);
+  EXPECT_TRUE(spinUntil([&] { return server->clientCount() == 0; }));
 }
 
 TEST_F(Pipe, QueuedRequestsCostLinearlyInTheirNumber) {

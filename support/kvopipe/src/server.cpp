@@ -21,15 +21,20 @@ namespace {
 /// Clients that hold more unread response bytes than this are dropped, so
 /// that one that never reads cannot make the host hoard memory.
 constexpr qint64 kMaxUnreadResponseBytes = 8 * 1024 * 1024;
-/// Bytes of unfinished frames that every connection may hold, and that all
-/// of them together may hold beyond that: a frame is read only as far as
-/// this allows, and the rest waits in the kernel until room is freed.
+/// Unread response bytes of all clients together: past this, a client that
+/// holds more than its own share is dropped, so that many clients that never
+/// read cannot make the host hoard memory either.
+constexpr qint64 kMaxUnreadResponseBytesOfAll = 64 * 1024 * 1024;
+constexpr qint64 kOwnUnreadResponseBytes = 1024 * 1024;
+/// Bytes of an unfinished frame that every connection may hold, and the room
+/// that all connections' larger frames share: such a frame is read only once
+/// all of it fits there, and until then waits in the kernel.
 constexpr qint64 kOwnHeldBytes = 16 * 1024;
 constexpr qint64 kSharedHeldBytes = 8 * 1024 * 1024;
 constexpr qint64 kSocketReadAhead = 16 * 1024;
-/// A client that holds some of the shared room longer than this without
-/// finishing its frame is dropped, so that clients which stopped in the
-/// middle of large frames do not keep the room from the others for good.
+/// A client that holds shared room longer than this without finishing its
+/// frame is dropped, so that clients which stopped in the middle of large
+/// frames do not keep the room from the others for good.
 constexpr int kSharedHoldMs = 5000;
 /// Requests of one client waiting to be handled; a client sending more is dropped.
 constexpr int kMaxQueuedPerClient = 64;
@@ -62,11 +67,12 @@ NamedConnection::NamedConnection(KVOPipeServerPrivate* server, QLocalSocket* soc
     : server_(server), socket_(socket) {
   socket_->setParent(this);
   // Qt reads no further ahead than this: what the host holds of a client's
-  // unfinished frames is what `roomFor` allows, not what the client sent.
+  // unfinished frames is what `allowance` allows, not what the client sent.
   socket_->setReadBufferSize(kSocketReadAhead);
   session_ = KVORef<ServerSession>::adopt(new ServerSession(server->namedConduit.get(), this, partnerPid));
   connect(socket_, &QLocalSocket::readyRead, this, &NamedConnection::readFrames);
   connect(socket_, &QLocalSocket::disconnected, this, &NamedConnection::ended);
+  connect(socket_, &QLocalSocket::bytesWritten, this, &NamedConnection::countUnsent);
   sharedHeldFor_.setSingleShot(true);
   sharedHeldFor_.setInterval(kSharedHoldMs);
   connect(&sharedHeldFor_, &QTimer::timeout, this,
@@ -75,15 +81,25 @@ NamedConnection::NamedConnection(KVOPipeServerPrivate* server, QLocalSocket* soc
 
 NamedConnection::~NamedConnection() {
   session_->disconnected();
-  server_->heldChanged(this, accounted_, 0);
+  releaseReservation();
+  server_->unsent_ -= unsent_;
   --server_->connections_;
 }
 
 void NamedConnection::write(const QByteArray& frame) {
   if (dropped_) return;
   socket_->write(frame);
-  if (socket_->bytesToWrite() > kMaxUnreadResponseBytes)
+  countUnsent();
+  if (unsent_ > kMaxUnreadResponseBytes)
     drop(QStringLiteral("it does not read its responses"));
+  else if (unsent_ > kOwnUnreadResponseBytes && server_->unsent_ > kMaxUnreadResponseBytesOfAll)
+    drop(QStringLiteral("it does not read its responses, and the host holds too many unread"));
+}
+
+void NamedConnection::countUnsent() {
+  const qint64 now = dropped_ ? 0 : socket_->bytesToWrite();
+  server_->unsent_ += now - unsent_;
+  unsent_ = now;
 }
 
 void NamedConnection::drop(const QString& why) {
@@ -93,6 +109,7 @@ void NamedConnection::drop(const QString& why) {
   session_->disconnected();
   server_->forget(session_.get());
   socket_->abort();
+  countUnsent();
   deleteLater();
 }
 
@@ -107,19 +124,38 @@ void NamedConnection::ended() {
 
 void NamedConnection::readFrames() {
   while (!dropped_ && socket_->bytesAvailable() > 0) {
-    const qint64 room = std::min(server_->roomFor(this), socket_->bytesAvailable());
+    const qint64 room = std::min(allowance(), socket_->bytesAvailable());
     if (room <= 0) return server_->waitForRoom(this);
     buffer_.append(socket_->read(room));
     takeFrames();
     if (buffer_.isEmpty()) buffer_ = QByteArray();  // gives the memory back
-    const qint64 before = accounted_;
-    accounted_ = buffer_.size();
-    server_->heldChanged(this, before, accounted_);
-    if (accounted_ <= kOwnHeldBytes)
-      sharedHeldFor_.stop();
-    else if (!sharedHeldFor_.isActive())
-      sharedHeldFor_.start();
+    if (reserved_ > 0 && consumed_ >= reservedEnd_) releaseReservation();
   }
+}
+
+qint64 NamedConnection::allowance() {
+  const qint64 held = buffer_.size();
+  const qint64 own = kOwnHeldBytes - held;
+  if (reserved_ > 0) return reservedEnd_ - consumed_ - held;
+  if (held < static_cast<qint64>(kvopipe::wire::kHeadSize)) return own;
+  // The head is there, and was found valid: the frame's whole length is known.
+  qint64 length = 0;
+  for (int i = 0; i < 4; ++i)
+    length |= static_cast<qint64>(static_cast<unsigned char>(buffer_[12 + i])) << (8 * i);
+  length += static_cast<qint64>(kvopipe::wire::kHeadSize);
+  if (length <= kOwnHeldBytes || !server_->reserve(length)) return own;
+  reserved_ = length;
+  reservedEnd_ = consumed_ + length;
+  sharedHeldFor_.start();
+  return length - held;
+}
+
+void NamedConnection::releaseReservation() {
+  sharedHeldFor_.stop();
+  if (reserved_ == 0) return;
+  const qint64 bytes = reserved_;
+  reserved_ = 0;
+  server_->release(bytes);
 }
 
 void NamedConnection::takeFrames() {
@@ -143,6 +179,7 @@ void NamedConnection::takeFrames() {
     if (!queued) return drop(QStringLiteral("too many requests at once"));
   }
   buffer_.remove(0, static_cast<int>(at));
+  consumed_ += static_cast<qint64>(at);
 }
 
 void ServerSession::deliverResponse(KVOPipePacket* request, KVOPipePacket* response) {
@@ -394,20 +431,18 @@ bool KVOPipeServerPrivate::enqueue(ServerSession* session, KVOPipePacket* reques
   return true;
 }
 
-qint64 KVOPipeServerPrivate::roomFor(const NamedConnection* connection) const {
-  return std::max<qint64>(0, kOwnHeldBytes - connection->held()) +
-         std::max<qint64>(0, kSharedHeldBytes - sharedHeld_);
+bool KVOPipeServerPrivate::reserve(qint64 bytes) {
+  if (sharedHeld_ + bytes > kSharedHeldBytes) return false;
+  sharedHeld_ += bytes;
+  return true;
 }
 
-void KVOPipeServerPrivate::heldChanged(NamedConnection* connection, qint64 before, qint64 held) {
-  const auto beyondOwn = [](qint64 bytes) { return std::max<qint64>(0, bytes - kOwnHeldBytes); };
-  sharedHeld_ += beyondOwn(held) - beyondOwn(before);
-  if (held >= before || waitingForRoom_.empty()) return;
+void KVOPipeServerPrivate::release(qint64 bytes) {
+  sharedHeld_ -= bytes;
   std::vector<QPointer<NamedConnection>> waiting;
   waiting.swap(waitingForRoom_);
   for (const QPointer<NamedConnection>& next : waiting)
-    if (next && next != connection)
-      QMetaObject::invokeMethod(next.data(), &NamedConnection::readFrames, Qt::QueuedConnection);
+    if (next) QMetaObject::invokeMethod(next.data(), &NamedConnection::readFrames, Qt::QueuedConnection);
 }
 
 void KVOPipeServerPrivate::waitForRoom(NamedConnection* connection) {

@@ -33,19 +33,25 @@ class NamedConnection : public QObject {
   }
 
   void readFrames();
-  /// Bytes of unfinished frames this connection holds, as the server counts them.
-  qint64 held() const { return accounted_; }
 
  private:
   void ended();
+  /// Brings the server's count of unread response bytes up to date.
+  void countUnsent();
   /// Decodes and queues the complete frames at the start of the buffer.
   void takeFrames();
 
   KVOPipeServerPrivate* server_;
   QLocalSocket* socket_;  // child
   QByteArray buffer_;     // the start of a frame not yet complete
-  qint64 accounted_ = 0;  // the buffer's size as last reported to the server
-  QTimer sharedHeldFor_;  // runs while the connection holds some of the host's shared room
+  /// Bytes this connection may read now (see KVOPipeServerPrivate::reserve).
+  qint64 allowance();
+  void releaseReservation();
+  qint64 consumed_ = 0;     // bytes of the stream taken as whole frames so far
+  qint64 reserved_ = 0;     // shared room reserved for the frame being read
+  qint64 reservedEnd_ = 0;  // where in the stream that frame ends
+  qint64 unsent_ = 0;       // response bytes not yet taken by the client, as last counted
+  QTimer sharedHeldFor_;    // runs while the connection holds a reservation
   KVORef<class ServerSession> session_;
   bool dropped_ = false;
 };
@@ -96,12 +102,12 @@ class KVOPipeServerPrivate : public QObject {
   /// Runs the handler of one request now, on the server's thread.
   void dispatch(KVOPipeSession* session, KVOPipePacket* request);
   void watch(const std::shared_ptr<kvopipe::Exchange>& exchange);
-  /// Bytes `connection` may read now: its own allowance for unfinished
-  /// frames, and what is left of the host's shared one.
-  qint64 roomFor(const NamedConnection* connection) const;
-  /// Records that `connection` now holds `held` bytes instead of `before`;
-  /// connections that waited for room read again once some is freed.
-  void heldChanged(NamedConnection* connection, qint64 before, qint64 held);
+  /// Every connection may hold a small unfinished frame of its own; a larger
+  /// one is read only once the host's shared room holds all of it, reserved
+  /// here, so that frames begun can always be finished. False when it does not fit.
+  bool reserve(qint64 bytes);
+  /// Gives reserved room back; connections that waited for room read again.
+  void release(qint64 bytes);
   void waitForRoom(NamedConnection* connection);
   int clientCount() const { return connections_; }
 
@@ -126,7 +132,8 @@ class KVOPipeServerPrivate : public QObject {
   };
   std::deque<Pending> queue_;
   QHash<const KVOPipeSession*, int> queuedPerSession_;
-  qint64 sharedHeld_ = 0;  // bytes of unfinished frames beyond the connections' own allowances
+  qint64 unsent_ = 0;      // unread response bytes of all connections
+  qint64 sharedHeld_ = 0;  // shared room reserved by the connections
   std::vector<QPointer<NamedConnection>> waitingForRoom_;
   std::vector<std::weak_ptr<kvopipe::Exchange>> exchanges_;
   std::unique_ptr<vesk::platform::NamedLock> lock_;
