@@ -8,6 +8,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QCursor>
 #include <QDesktopServices>
 #include <QDir>
 #include <QLabel>
@@ -151,6 +152,30 @@ TEST_F(Dialogs, ErrorAndChoiceDialogsAnswerTheButtonPressed) {
     EXPECT_EQ(request.reply().value("selected_button"), c.selected) << c.what;
     EXPECT_EQ(request.reply().value("RSCD"), "0") << c.what;
   }
+}
+
+TEST_F(Dialogs, ChoicesShowTheKeyboardFocusAndReturnChoosesTheFocusedOne) {
+  Request request(QStringLiteral("vesk.ErrorDialog"),
+                  {"selector=ChoiceDialogBase", "title=Keep the changes?", "button1_title=Save",
+                   "button1_description=Write them to the project", "button2_title=Discard",
+                   "button2_description=Go back to the saved project", "button2_result=selectionNo"});
+  QWidget* window = waitForWindow(QStringLiteral("vesk_ErrorDialog"));
+  ASSERT_NE(window, nullptr);
+  auto* second = window->findChild<QAbstractButton*>("button2");
+  ASSERT_NE(second, nullptr);
+  QCursor::setPos(0, 0);  // no hover light on the buttons
+  spinUntil([&] { return !second->underMouse(); }, 3000);
+  press(window, "Tab");
+  ASSERT_TRUE(spinUntil([&] { return second->hasFocus(); }, 3000));
+  screenshot(window, "choice-dialog-focus");
+  const QImage focused = second->grab().toImage();
+  press(window, "Tab");
+  ASSERT_TRUE(spinUntil([&] { return !second->hasFocus(); }, 3000));
+  const QImage unfocused = second->grab().toImage();
+  EXPECT_NE(focused, unfocused) << "the focus on a choice is not drawn";
+  press(window, "shift+Tab Return");
+  ASSERT_EQ(request.finish(), 0);
+  EXPECT_EQ(request.reply().value("selected_button"), "4") << "Return answered another button";
 }
 
 TEST_F(Dialogs, ErrorDialogShowsWhatItsSwitchesSay) {

@@ -77,6 +77,17 @@ void KVOCommandLinkButton::paintEvent(QPaintEvent*) {
   option.features |= QStyleOptionButton::CommandLinkButton;
   option.text.clear();
   option.icon = QIcon();  // drawn below, beside the texts
+  if ((option.state & QStyle::State_HasFocus) && (option.state & QStyle::State_KeyboardFocusChange)) {
+    // A command link is flat and the style lights it only under the mouse:
+    // the keyboard's focus gets the panel and focus frame of a push button.
+    QStyleOptionButton panel = option;
+    panel.features &= ~(QStyleOptionButton::Flat | QStyleOptionButton::CommandLinkButton);
+    painter.drawPrimitive(QStyle::PE_PanelButtonCommand, panel);
+    QStyleOptionFocusRect frame;
+    frame.QStyleOption::operator=(option);
+    frame.rect = style()->subElementRect(QStyle::SE_PushButtonFocusRect, &option, this);
+    painter.drawPrimitive(QStyle::PE_FrameFocusRect, frame);
+  }
   painter.drawControl(QStyle::CE_PushButton, option);
 
   const QPoint shift = isDown()
