@@ -12,6 +12,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QLabel>
+#include <QLoggingCategory>
 #include <QMovie>
 #include <QPointer>
 #include <QScreen>
@@ -176,6 +177,40 @@ TEST_F(Dialogs, ChoicesShowTheKeyboardFocusAndReturnChoosesTheFocusedOne) {
   press(window, "shift+Tab Return");
   ASSERT_EQ(request.finish(), 0);
   EXPECT_EQ(request.reply().value("selected_button"), "4") << "Return answered another button";
+}
+
+/// Collects the dialog host's debug lines while it lives.
+class HostLog {
+ public:
+  HostLog() {
+    QLoggingCategory::setFilterRules(QStringLiteral("vesk.kvo.debug=true"));
+    lines().clear();
+    previous_ = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext&, const QString& line) { lines() << line; });
+  }
+  ~HostLog() {
+    qInstallMessageHandler(previous_);
+    QLoggingCategory::setFilterRules(QString());
+  }
+  static QStringList& lines() {
+    static QStringList seen;
+    return seen;
+  }
+
+ private:
+  QtMessageHandler previous_ = nullptr;
+};
+
+TEST_F(Dialogs, TheIconLogLinesNameTheImage) {
+  HostLog log;
+  Request request(QStringLiteral("vesk.ErrorDialog"), {"selector=ErrorDialogBase", "title=Logged", "icon=2"});
+  QWidget* window = waitForWindow(QStringLiteral("vesk_ErrorDialog"));
+  ASSERT_NE(window, nullptr);
+  press(window, "Escape");
+  ASSERT_EQ(request.finish(), 0);
+  EXPECT_TRUE(HostLog::lines().contains("icon found value:2")) << HostLog::lines().join('\n').toStdString();
+  EXPECT_TRUE(HostLog::lines().contains("id for value:warningIcon"))
+      << HostLog::lines().join('\n').toStdString();
 }
 
 TEST_F(Dialogs, ErrorDialogShowsWhatItsSwitchesSay) {
@@ -521,6 +556,15 @@ TEST_F(Dialogs, FormsOpenByNameOnlyFromTheLibraryAndTheHelpFormCloses) {
   screenshot(window, "help");
   click(window, "closeDialog");
   EXPECT_TRUE(spinUntil([] { return kvotest::visibleWindows("vesk_HelpDialog") == 0; }));
+  // The keyboard alone: Return closes it at once.
+  Request again(QStringLiteral("vesk.vesk_HelpDialog"), {"caption=Help", "text=<p>Ctrl+S saves.</p>"}, false);
+  EXPECT_EQ(again.finish(), 0);
+  window = waitForWindow(QStringLiteral("vesk_HelpDialog"));
+  ASSERT_NE(window, nullptr);
+  press(window, "Return");
+  EXPECT_TRUE(spinUntil([] { return kvotest::visibleWindows("vesk_HelpDialog") == 0; }, 3000))
+      << "Return went to "
+      << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "nothing");
 
   for (const char* code : {"vesk.NoSuchForm", "vesk.../../etc/passwd", "vesk.:/forms/vesk_HelpDialog"}) {
     Request missing(QString::fromLatin1(code), {});

@@ -40,9 +40,10 @@ QString KVOVeskQtBaseFacility::iconNameFromString(const QString& key, KVODiction
   if (!list || key.isEmpty()) return {};
   const QString value = list->search(key).asString();
   KVOBase::logDebug(QStringLiteral("icon found value:") + value);
-  const QString path = kvohost::iconPathForValue(value);
-  if (!path.isEmpty()) KVOBase::logDebug(QStringLiteral("id for value:") + path);
-  return path;
+  bool number = false;
+  const long index = value.toLong(&number);
+  if (number) KVOBase::logDebug(QStringLiteral("id for value:") + kvohost::iconNameForIndex(index));
+  return kvohost::iconPathForValue(value);
 }
 
 char16_t* KVOVeskQtBaseFacility::wCharLookup(const QString& key, KVOPipePacket* packet) {

@@ -3,6 +3,7 @@
 #include "loader.h"
 
 #include <QCloseEvent>
+#include <QPushButton>
 
 KVOUIDialog::KVOUIDialog(QWidget* parent, Qt::WindowFlags flags) : QDialog(parent, flags) {
   setAttribute(Qt::WA_DeleteOnClose);
@@ -92,4 +93,16 @@ KVOUIWidget* KVOUIWidget::create(const QString& name, const QString& locale, QWi
   window->element_->setDesignedWidth(designedWidth);
   window->element_->setLocale(locale);
   return window;
+}
+
+void KVOUIWidget::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (shown_) return;
+  shown_ = true;
+  for (QPushButton* button : findChildren<QPushButton*>()) {
+    if (button->isDefault() && button->isVisibleTo(this) && button->isEnabled()) {
+      button->setFocus(Qt::OtherFocusReason);
+      return;
+    }
+  }
 }

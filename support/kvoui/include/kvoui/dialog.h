@@ -45,7 +45,8 @@ class KVOUI_EXPORT KVOUIDialog : public QDialog {
   bool closeOnEscape_ = true;
 };
 
-/// A plain window holding one form.
+/// A plain window holding one form. Having no dialog to press its default
+/// button on Return, it opens with the focus on that button.
 class KVOUI_EXPORT KVOUIWidget : public QWidget {
   Q_OBJECT
  public:
@@ -54,7 +55,11 @@ class KVOUI_EXPORT KVOUIWidget : public QWidget {
                              Qt::WindowFlags flags = {});
   KVOUIElement* element() const { return element_; }
 
+ protected:
+  void showEvent(QShowEvent* event) override;
+
  private:
   KVOUIWidget(QWidget* parent, Qt::WindowFlags flags);
   KVOUIElement* element_ = nullptr;  // child
+  bool shown_ = false;
 };
