@@ -732,13 +732,20 @@ TEST_F(Dialogs, PrivacyConsentAnswersYesOrNo) {
     const char* selected;
     const char* title;
     const char* shot;
+    const char* link = "https://www.vesk.invalid/privacy";
   } cases[] = {
       {{"license_name=Quillmark Studio 2026", "selector=ErrorDialogBase"},
        "accept",
        "3",
        "Quillmark Studio 2026",
        "privacy-consent"},
-      {{"locale=de_DE"}, "decline", "4", "Datenschutzerklärung", "privacy-consent-de"},
+      // The policy address is translated too: German readers get the German page.
+      {{"locale=de_DE"},
+       "decline",
+       "4",
+       "Datenschutzerklärung",
+       "privacy-consent-de",
+       "https://www.vesk.invalid/de/privacy"},
       {{}, "key:Return", "3", "Privacy Statement", nullptr},
       {{}, "key:Escape", "2", "Privacy Statement", nullptr},
   };
@@ -747,7 +754,8 @@ TEST_F(Dialogs, PrivacyConsentAnswersYesOrNo) {
     QWidget* window = waitForWindow(QStringLiteral("vesk_PrivacyPolicyDialog"));
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->windowTitle(), QString::fromUtf8(c.title));
-    EXPECT_TRUE(window->findChild<QLabel*>("message")->text().contains("https://www.vesk.invalid/privacy"));
+    EXPECT_TRUE(
+        window->findChild<QLabel*>("message")->text().contains(QStringLiteral("href=\"%1\"").arg(c.link)));
     if (c.shot) screenshot(window, QString::fromLatin1(c.shot));
     const QString action = QString::fromLatin1(c.press);
     if (action.startsWith(QLatin1String("key:")))

@@ -96,8 +96,8 @@ TEST(Interpolation, AMissingLongKeyCostsNoMoreThanItsText) {
 }
 
 TEST(SelectTables, EachFacilitySeesItsOwnDictionariesWithParents) {
-  TableFacility kvo(kvohost::kKvoSelectTables);
-  TableFacility vesk(kvohost::kVeskSelectTables);
+  TableFacility kvo(kvohost::kvoSelectTables());
+  TableFacility vesk(kvohost::veskSelectTables());
 
   auto startup = make(kvo.selectDictionary("SystemStartupError"));
   ASSERT_TRUE(startup);
@@ -122,7 +122,7 @@ TEST(Translations, GermanCatalogueTranslatesDictionaryTextsByTheirIds) {
   char* argv[] = {name, nullptr};
   QCoreApplication app(argc, argv);
   KVOTranslatorCache::retain();
-  TableFacility vesk(kvohost::kVeskSelectTables);
+  TableFacility vesk(kvohost::veskSelectTables());
   auto base = make(vesk.selectDictionary("ErrorDialogBase"));
   auto list = make(new KVODictionaryList);
   list->append(base.get());
@@ -137,6 +137,29 @@ TEST(Translations, GermanCatalogueTranslatesDictionaryTextsByTheirIds) {
     EXPECT_EQ(KVOTranslatorCache::translatorForLocale("kvohost.qm", same), german) << same;
   EXPECT_EQ(KVOTranslatorCache::translatorForLocale("kvohost.qm", "xx_YY"), nullptr);
   EXPECT_EQ(KVOTranslatorCache::translatorForLocale("kvohost.qm", ""), nullptr);
+
+  // Every translatable value of every dictionary has its German text under
+  // the context and id its table gives it, the policy addresses included.
+  int translatable = 0;
+  for (const auto* tables : {kvohost::veskSelectTables(), kvohost::kvoSelectTables()}) {
+    TableFacility facility(tables);
+    for (const auto* const* table = tables; *table; ++table) {
+      for (const char* const* at = *table; *at;) {
+        auto dictionary = make(facility.selectDictionary(QString::fromUtf8(at[0])));
+        for (at += 2; *at; at += 4) {
+          const KVOValue value = dictionary->getValue(QString::fromUtf8(at[0]));
+          if (!value.isTranslatable()) continue;
+          ++translatable;
+          EXPECT_NE(value.translated(german), value.asString())
+              << value.context().toStdString() << " " << value.textId().toStdString();
+        }
+        ++at;
+      }
+    }
+  }
+  EXPECT_EQ(translatable, 17);
+  const auto consent = make(vesk.selectDictionary("PrivacyPolicyConsent"));
+  EXPECT_EQ(consent->getValue("privacy_link").translated(german), "https://www.vesk.invalid/de/privacy");
   KVOTranslatorCache::release();
 }
 

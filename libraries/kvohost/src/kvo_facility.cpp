@@ -10,7 +10,7 @@
 #include <kvoui/dialog.h>
 
 KVOQtFacility::KVOQtFacility(KVOQtApplication* application) : application_(application) {
-  for (const char* const* const* table = kvohost::kKvoSelectTables; *table; ++table)
+  for (const char* const* const* table = kvohost::kvoSelectTables(); *table; ++table)
     readSelectDictionaries(*table);
 }
 

@@ -7,7 +7,9 @@
 
 namespace kvohost {
 
-extern const char* const* const kVeskSelectTables[];
-extern const char* const* const kKvoSelectTables[];
+/// The tables of the "vesk" facility, in reading order.
+const char* const* const* veskSelectTables();
+/// The tables of the "kvo" facility, in reading order.
+const char* const* const* kvoSelectTables();
 
 }  // namespace kvohost

@@ -13,18 +13,23 @@
 #include <QTimer>
 
 KVOVeskQtFacility::KVOVeskQtFacility(KVOQtApplication* application) : application_(application) {
-  for (const char* const* const* table = kvohost::kVeskSelectTables; *table; ++table)
+  for (const char* const* const* table = kvohost::veskSelectTables(); *table; ++table)
     readSelectDictionaries(*table);
-  // The policy addresses are deployment settings.
+  // The policy addresses are deployment settings, and stay translatable: a
+  // catalogue may name the page of its language for the configured address.
   using vesk::platform::Setting;
   const QString privacy = QString::fromStdString(vesk::platform::setting(Setting::KVO_PRIVACY_LINK));
   const QString exportCompliance =
       QString::fromStdString(vesk::platform::setting(Setting::KVO_EXPORT_COMPLIANCE_LINK));
   auto consent = KVORef<KVODictionary>::adopt(selectDictionary(QStringLiteral("PrivacyPolicyConsent")));
-  consent->set(QStringLiteral("privacy_link"), privacy);
-  consent->set(QStringLiteral("export_compliance_link"), exportCompliance);
-  consent->set(QStringLiteral("icr_policy_link_privacy"), privacy);
-  consent->set(QStringLiteral("icr_policy_link_export_compliance"), exportCompliance);
+  const auto configure = [&consent](const char* key, const QString& address) {
+    const KVOValue builtIn = consent->getValue(QString::fromLatin1(key));
+    consent->setTranslatable(QString::fromLatin1(key), address, builtIn.context(), builtIn.textId());
+  };
+  configure("privacy_link", privacy);
+  configure("export_compliance_link", exportCompliance);
+  configure("icr_policy_link_privacy", privacy);
+  configure("icr_policy_link_export_compliance", exportCompliance);
 }
 
 KVOVeskQtFacility::~KVOVeskQtFacility() {

@@ -50,6 +50,26 @@
         <translation>&lt;html&gt;&lt;head&gt;&lt;meta name=&quot;qrichtext&quot; content=&quot;1&quot; /&gt;&lt;style type=&quot;text/css&quot;&gt; p { white-space: pre-wrap; } a {color:#6BB1FF;}&lt;/style&gt;&lt;/head&gt;&lt;body&gt;&lt;p&gt;Tarnwick respektiert Ihre Privatsphäre. Wir erheben nur die Daten, die das Produkt braucht, um für Sie zu arbeiten, und schützen sie.&lt;/p&gt;&lt;p&gt;Mit einem Klick auf „Ich stimme zu“ bestätigen Sie, dass Sie Gelegenheit hatten, die &lt;a href=&quot;%{privacy_link}&quot;&gt;Datenschutzerklärung von Tarnwick&lt;/a&gt; zu lesen, und dass Sie verstehen, dass Ihre personenbezogenen Daten so verwendet werden, wie diese Erklärung es beschreibt.&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
     <message>
+        <source>https://www.vesk.invalid/privacy</source>
+        <comment>IDS_KVOACBDLGPRIVACYLINK</comment>
+        <translation>https://www.vesk.invalid/de/privacy</translation>
+    </message>
+    <message>
+        <source>https://www.vesk.invalid/export-compliance</source>
+        <comment>IDS_KVOACBDLGEXPCOMPLIANCELINK</comment>
+        <translation>https://www.vesk.invalid/de/export-compliance</translation>
+    </message>
+    <message>
+        <source>https://www.vesk.invalid/privacy</source>
+        <comment>IDS_KVOACBICRDLG_POLLINK_PRIVACY</comment>
+        <translation>https://www.vesk.invalid/de/privacy</translation>
+    </message>
+    <message>
+        <source>https://www.vesk.invalid/export-compliance</source>
+        <comment>IDS_KVOACBICRDLG_POLLINK_EXPCOMPLIANCE</comment>
+        <translation>https://www.vesk.invalid/de/export-compliance</translation>
+    </message>
+    <message>
         <source>Internet Connection Required</source>
         <comment>IDS_KVOACBICRDLG_CAPTION</comment>
         <translation>Internetverbindung erforderlich</translation>
