@@ -77,6 +77,28 @@ std::FILE* createForWriting(const char* path) {
   return file;
 }
 
+std::FILE* openForAppending(const char* path) {
+  if (!path) return nullptr;
+  int fd = ::open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0600);
+  if (fd < 0) return nullptr;
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || ::fcntl(fd, F_SETFL, O_APPEND) != 0) {
+    ::close(fd);
+    return nullptr;
+  }
+  std::FILE* file = ::fdopen(fd, "ab");
+  if (!file) ::close(fd);
+  return file;
+}
+
+bool isFileAt(std::FILE* file, const char* path) {
+  if (!file || !path) return false;
+  struct stat open {
+  }, named{};
+  return ::fstat(::fileno(file), &open) == 0 && ::stat(path, &named) == 0 && open.st_dev == named.st_dev &&
+         open.st_ino == named.st_ino;
+}
+
 std::tm localTimeOf(std::time_t seconds) {
   std::tm result{};
   ::localtime_r(&seconds, &result);

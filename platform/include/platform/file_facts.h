@@ -44,6 +44,16 @@ std::FILE* openForReading(const char* path);
 /// readable and writable by the user alone; nullptr on failure.
 std::FILE* createForWriting(const char* path);
 
+/// Opens the regular file at `path` for appending as bytes, creating it
+/// readable and writable by the user alone, not inherited by child programs;
+/// nullptr on failure and for anything else (a FIFO, a device, a folder),
+/// without waiting.
+std::FILE* openForAppending(const char* path);
+
+/// Whether the file open as `file` is the one at `path` now: false once the
+/// path names another file or none (it was renamed away or removed).
+bool isFileAt(std::FILE* file, const char* path);
+
 /// `seconds` since 1970 as local time and as UTC (thread-safe forms of the C calls).
 std::tm localTimeOf(std::time_t seconds);
 std::tm utcTimeOf(std::time_t seconds);

@@ -1,5 +1,6 @@
-// Eight processes share one home and are killed with SIGKILL at random
-// moments: no file becomes unreadable and no saved value is lost.
+// Eight processes share one home, half of them without a runtime folder, and
+// are killed with SIGKILL at random moments: no file becomes unreadable and
+// no saved value is lost.
 
 #include <gtest/gtest.h>
 #include <testbench/environment.h>
@@ -28,6 +29,8 @@ std::unique_ptr<ChildProcess> Start(int slot, const fs::path& output) {
   ChildProcess::Options options;
   options.stdoutFile = output.string();
   options.stderrFile = (output.string() + ".err");
+  // Half of them as a job without a desktop session: no runtime folder.
+  if (slot % 2) options.environment["XDG_RUNTIME_DIR"] = "";
   if (slot < kConfigWriters)
     return std::make_unique<ChildProcess>(std::vector<std::string>{USAGE_CONFIG_PROBE, std::to_string(slot)},
                                           options);

@@ -195,6 +195,25 @@ TEST(Logger, RollsOverPastTheSizeAndKeepsTheCount) {
   EXPECT_NE(readFile(current).find("recreated"), std::string::npos);
 }
 
+TEST(Logger, AProcessWhoseLogAnotherRotatedWritesOnToTheCurrentFile) {
+  fs::path folder = Temp("log-shared");
+  fs::path current = folder / "METERLYLog.log";
+  // Two processes' loggers over one file; the second opens it first.
+  CUTLoggerManager first, second;
+  second.Configure(FromPath(folder), FromPath(current), 400, 3, 3);
+  second.LogText(3, "second, before");
+  first.Configure(FromPath(folder), FromPath(current), 400, 3, 3);
+  std::vector<WideString> rotated;
+  for (int i = 0; i < 100 && rotated.empty(); ++i) {
+    first.LogText(3, "first, filling the file");
+    ListLogFiles(FromPath(folder), rotated);
+  }
+  ASSERT_EQ(rotated.size(), 1u);
+  second.LogText(3, "second, after the roll-over");
+  EXPECT_NE(readFile(current).find("second, after"), std::string::npos);
+  EXPECT_EQ(readFile(ToPath(rotated[0])).find("second, after"), std::string::npos);
+}
+
 TEST(Logger, PruningEndsAtTheFirstRotatedFileThatCannotBeDeleted) {
   fs::path folder = Temp("log-busy");
   auto plant = [&](const fs::path& file, int hoursAgo) {

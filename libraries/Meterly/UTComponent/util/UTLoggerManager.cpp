@@ -2,10 +2,15 @@
 
 #include <ace/Log_Msg.h>
 #include <ace/Log_Priority.h>
+#include <platform/file_facts.h>
+#include <platform/named_lock.h>
+
+#include <ext/stdio_filebuf.h>
 
 #include <algorithm>
-#include <fstream>
+#include <chrono>
 #include <numeric>
+#include <ostream>
 
 #include "core/UTSingleton.h"
 
@@ -16,6 +21,10 @@ namespace {
 constexpr const char* kLevelNames[] = {"None", "Error", "Warning", "Info", "Dbg", "Devdbg"};
 constexpr ACE_Log_Priority kLevelPriorities[] = {LM_SHUTDOWN, LM_CRITICAL, LM_WARNING,
                                                  LM_INFO,     LM_DEBUG,    LM_EMERGENCY};
+
+// The most a process waits for another's roll-over; without it this one
+// writes on to the current file and leaves the roll-over to the next line.
+constexpr std::chrono::milliseconds kRollOverLockWait{200};
 
 // Level names left-aligned in six characters, escaped for the format language.
 std::string LinePrefix(int level) {
@@ -40,8 +49,13 @@ std::vector<std::size_t> RotatedLogsToDelete(const std::vector<std::int64_t>& la
   return order;
 }
 
+// The open log file: the stream the event library writes to, over a C file
+// whose identity tells whether another process has rotated it away.
 struct CUTLoggerManager::Stream {
-  std::ofstream file;
+  std::FILE* file = nullptr;
+  std::unique_ptr<__gnu_cxx::stdio_filebuf<char>> buffer;
+  std::unique_ptr<std::ostream> out;
+  bool IsOpen() const { return file != nullptr; }
 };
 
 CUTLoggerManager::CUTLoggerManager() = default;
@@ -79,13 +93,15 @@ void CUTLoggerManager::Configure(const WideString& folder, const WideString& log
 }
 
 bool CUTLoggerManager::OpenLogFile() {
-  stream_->file.open(ToPath(logFilePath_), std::ios::out | std::ios::app);
-  if (!stream_->file.is_open()) {
+  stream_->file = vesk::platform::openForAppending(ToUtf8(logFilePath_).c_str());
+  if (!stream_->file) {
     logMessage_->clr_flags(ACE_Log_Msg::OSTREAM);
     logMessage_->msg_ostream(nullptr, false);
     return false;
   }
-  logMessage_->msg_ostream(&stream_->file, false);
+  stream_->buffer = std::make_unique<__gnu_cxx::stdio_filebuf<char>>(stream_->file, std::ios::out);
+  stream_->out = std::make_unique<std::ostream>(stream_->buffer.get());
+  logMessage_->msg_ostream(stream_->out.get(), false);
   logMessage_->set_flags(ACE_Log_Msg::OSTREAM);
   logMessage_->clr_flags(ACE_Log_Msg::STDERR | ACE_Log_Msg::LOGGER | ACE_Log_Msg::SYSLOG);
   return true;
@@ -97,7 +113,13 @@ void CUTLoggerManager::CloseLogFile() {
     logMessage_->clr_flags(ACE_Log_Msg::OSTREAM);
     logMessage_->msg_ostream(nullptr, false);
   }
-  if (stream_ && stream_->file.is_open()) stream_->file.close();
+  if (stream_ && stream_->file) {
+    if (stream_->out) stream_->out->flush();
+    stream_->out.reset();
+    stream_->buffer.reset();  // leaves the C file open
+    std::fclose(stream_->file);
+    stream_->file = nullptr;
+  }
 }
 
 int CUTLoggerManager::LogMessage(int level, const char* format, ...) {
@@ -113,11 +135,16 @@ int CUTLoggerManager::LogMessageV(int level, const char* format, va_list argumen
     std::lock_guard<std::mutex> guard(lock_);
     if (!configured_ || level < 1 || level > 5 || level > level_ || !format) return 0;
     std::uint32_t size = GetFileSize(logFilePath_);
-    if (static_cast<std::int64_t>(size) > maxSize_ || !FileExists(logFilePath_)) RollOver();
-    if (!stream_->file.is_open()) return 0;
+    // The file this process has open may have been rotated away by another
+    // process: lines go to the file at the path, or past the size limit into
+    // a rotated file that pruning removes.
+    if (static_cast<std::int64_t>(size) > maxSize_ || !FileExists(logFilePath_) ||
+        !vesk::platform::isFileAt(stream_->file, ToUtf8(logFilePath_).c_str()))
+      RollOver();
+    if (!stream_->IsOpen()) return 0;
     std::string lineFormat = LinePrefix(level) + format + "\n";
     logMessage_->log(lineFormat.c_str(), kLevelPriorities[level], arguments);
-    stream_->file.flush();
+    stream_->out->flush();
   } catch (...) {
   }
   return 0;
@@ -157,9 +184,18 @@ WideString CUTLoggerManager::LogFilePath() const {
 
 void CUTLoggerManager::RollOver() {
   CloseLogFile();
-  if (FileExists(logFilePath_)) {
-    RenameCurrentLog();
-    PruneRotatedLogs();
+  {
+    // One process rotates at a time; the size is read again under the lock,
+    // since another may have rotated the file just now.
+    std::size_t slash = logFilePath_.find_last_of(kPathSeparator);
+    vesk::platform::NamedLock lock(
+        ToUtf8(logFilePath_.substr(slash + 1)),
+        ToPath(slash == WideString::npos ? WideString() : logFilePath_.substr(0, slash)));
+    if (lock.acquire(kRollOverLockWait) == vesk::platform::LockResult::Acquired &&
+        static_cast<std::int64_t>(GetFileSize(logFilePath_)) > maxSize_) {
+      RenameCurrentLog();
+      PruneRotatedLogs();
+    }
   }
   OpenLogFile();
   u_long mask = 0;
@@ -170,7 +206,11 @@ void CUTLoggerManager::RollOver() {
 void CUTLoggerManager::RenameCurrentLog() {
   std::size_t slash = logFilePath_.find_last_of(kPathSeparator);
   WideString folder = slash == WideString::npos ? WideString() : logFilePath_.substr(0, slash);
-  WideString target = JoinPath(folder, u"METERLY_" + FormatFileStamp() + u".log");
+  // Two roll-overs within one second get names of their own.
+  const WideString stem = JoinPath(folder, u"METERLY_" + FormatFileStamp());
+  WideString target = stem + u".log";
+  for (int n = 2; FileExists(target) && n < 100; ++n)
+    target = stem + u"_" + Widen(std::to_string(n)) + u".log";
   MoveFileReplacing(logFilePath_, target);
 }
 
