@@ -154,6 +154,20 @@ TEST_F(UploadCycle, AcceptedUploadCarriesTheFormAndTheTranscriptsAndRemovesThem)
   EXPECT_FALSE(receiver.waitForCount(2, Milliseconds(1500)));
 }
 
+TEST_F(UploadCycle, AnAcceptanceThatCannotBeSavedIsLoggedAndStillRemembered) {
+  // The reply comes once the user file has become read-only.
+  UsageReceiver receiver({"slow:1500:199"}, &certificate_);
+  WriteMachineConfig(receiver.host());
+  startTracking();
+  ASSERT_TRUE(receiver.waitForCount(1));
+  makeReadOnly(UserFolder() / "ProdInd_UserDep.cur");
+  ASSERT_TRUE(waitUntil([] {
+    return logText().find("The upload was accepted, but its time could not be saved") != std::string::npos;
+  })) << logText();
+  // The checks that follow, every moment, find nothing due.
+  EXPECT_FALSE(receiver.waitForCount(2, Milliseconds(1500)));
+}
+
 // No transcript is lost whatever the server does; a restarting server arms
 // the server-restart timer, every other failure the retry timer.
 TEST_F(UploadCycle, NoTranscriptIsLostWhenTheServerFails) {
