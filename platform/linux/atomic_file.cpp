@@ -56,7 +56,8 @@ bool isTemporaryFileName(std::string_view fileName) {
          fileName.find(kTemporaryFileMarker) != std::string_view::npos;
 }
 
-bool replaceFile(const fs::path& path, std::string_view bytes, unsigned mode) {
+bool replaceFile(const fs::path& path, std::string_view bytes, unsigned mode, ReplaceSync sync) {
+  const bool durable = sync == ReplaceSync::Durable;
   if (path.empty() || !path.has_filename()) return false;
   const fs::path folder = path.parent_path();
   std::string temporary = (folder / ("." + path.filename().string())).string();
@@ -66,13 +67,13 @@ bool replaceFile(const fs::path& path, std::string_view bytes, unsigned mode) {
   Descriptor fd(::mkostemp(temporary.data(), O_CLOEXEC));
   if (fd.get() < 0) return false;
   const bool written = ::fchmod(fd.get(), static_cast<mode_t>(mode & 07777)) == 0 &&
-                       writeAll(fd.get(), bytes) && ::fsync(fd.get()) == 0 && fd.close();
+                       writeAll(fd.get(), bytes) && (!durable || ::fsync(fd.get()) == 0) && fd.close();
   if (!written || ::rename(temporary.c_str(), path.c_str()) != 0) {
     ::unlink(temporary.c_str());
     return false;
   }
   // The rename is done; a failed folder sync only weakens durability, not atomicity.
-  syncFolder(folder);
+  if (durable) syncFolder(folder);
   return true;
 }
 

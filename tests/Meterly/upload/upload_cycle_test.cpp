@@ -279,6 +279,30 @@ TEST_F(UploadCycle, PlainExitDuringAnUploadIsCleanAndFreesTheSendingLock) {
   }
 }
 
+// On a disk that takes half a second to confirm a write, CleanUp still
+// returns at once: its last transcript is replaced in one step without
+// waiting for the disk. The transcript it leaves is the final one.
+TEST_F(UploadCycle, CleanUpDoesNotWaitForABusyDisk) {
+  UsageReceiver silent({"silence"}, &certificate_);
+  WriteMachineConfig(silent.host(), {{"CommunicationTimeOut", "0"}});
+  ChildProcess::Options options;
+  options.pipeStdin = true;
+  options.pipeStdout = true;
+  options.environment["LD_PRELOAD"] = SLOW_DISK;
+  ChildProcess host({UPLOAD_HOST}, options);
+  ASSERT_EQ(host.readLine(Milliseconds(30000)), std::optional<std::string>("ready"));
+  host.closeStdin();
+  std::optional<std::string> line = host.readLine(Milliseconds(30000));
+  ASSERT_TRUE(line && line->rfind("cleanup-ms ", 0) == 0) << line.value_or("(nothing)");
+  EXPECT_LT(std::stoi(line->substr(11)), 100) << *line;
+  EXPECT_EQ(host.wait(Milliseconds(10000)), std::optional<int>(0));
+  const std::vector<fs::path> transcripts = meterly_test::Transcripts("PL", "R1");
+  ASSERT_EQ(transcripts.size(), 1u);
+  const std::string xml = meterly_test::Unscrambled(transcripts[0]);
+  EXPECT_EQ(xml.find("<end_time isCrash=\"0\">-1<"), std::string::npos) << xml;
+  EXPECT_NE(xml.find("</transcript>"), std::string::npos) << xml;
+}
+
 // Only what went into the archive, unchanged since, is deleted: a file the
 // writer could not read and a transcript rewritten during the upload stay.
 TEST_F(UploadCycle, AcceptanceDeletesOnlyUnchangedArchivedFiles) {

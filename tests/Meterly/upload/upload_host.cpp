@@ -3,6 +3,7 @@
 // --exit it ends at its first input line with a plain exit, without CleanUp.
 #include <Meterly/Meterly.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,7 +15,9 @@ int main(int argc, char** argv) {
     std::puts(
         "Usage: upload_host [--exit]\nStarts usage tracking for product PL_R1, prints \"ready\", cleans up "
         "at\n"
-        "the end of standard input. --exit: calls exit(0) at the first input line instead.");
+        "the end of standard input and prints \"cleanup-ms N\", how long CleanUp took. --exit: calls "
+        "exit(0)\n"
+        "at the first input line instead.");
     return 0;
   }
   const bool plainExit = argc > 1 && std::strcmp(argv[1], "--exit") == 0;
@@ -31,6 +34,10 @@ int main(int argc, char** argv) {
   while (std::getline(std::cin, line)) {
     if (plainExit) std::exit(0);
   }
+  const auto cleanUpStart = std::chrono::steady_clock::now();
   CUTFacade::CleanUp();
+  const auto took = std::chrono::steady_clock::now() - cleanUpStart;
+  std::printf("cleanup-ms %lld\n",
+              static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
   return 0;
 }

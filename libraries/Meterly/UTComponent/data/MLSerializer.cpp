@@ -140,7 +140,10 @@ CMLSerializer::CMLSerializer() = default;
 CMLSerializer::~CMLSerializer() {
   try {
     std::lock_guard<std::mutex> guard(lock_);
-    Write();
+    // The last write, at CleanUp or unload, does not wait for the disk: on a
+    // busy one that takes up to seconds, and the host is ending. The start's
+    // and a crash's writes stay durable.
+    Write(vesk::platform::ReplaceSync::ReadersOnly);
   } catch (const CUTException& e) {
     LogExceptionChain(e);
   } catch (...) {
@@ -150,10 +153,10 @@ CMLSerializer::~CMLSerializer() {
 void CMLSerializer::Serialize() {
   std::lock_guard<std::mutex> guard(lock_);
   UTLog(UT_LOG_DEVDBG, "CMLSerializer::Serialize");
-  Write();
+  Write(vesk::platform::ReplaceSync::Durable);
 }
 
-void CMLSerializer::Write() {
+void CMLSerializer::Write(vesk::platform::ReplaceSync sync) {
   CUTConfigManager* config = CUTSingleton<CUTConfigManager>::PeekInstance();
   if (!config || !config->IsProductInfoSet()) {
     UTLog(UT_LOG_ERROR, "Product Info is not initialized, will not serialize into transcript file!");
@@ -165,9 +168,10 @@ void CMLSerializer::Write() {
     throw CUTException(UT_SEVERITY_ERROR, (u"cannot create the transcripts folder " + folder).c_str(),
                        nullptr);
   WideString path = JoinPath(folder, config->GetTranscriptFileName() + u".utt");
-  // Scrambled in memory and replaced in one step: a crash leaves the old
-  // transcript or the new one, never a truncated or plain file.
-  if (!vesk::platform::replaceFile(ToPath(path), ScrambleBytes(text, ScrambleKey()))) {
+  // Scrambled in memory and replaced in one step: a reader, or a process
+  // killed at any moment, finds the old transcript or the new one, never a
+  // truncated or plain file.
+  if (!vesk::platform::replaceFile(ToPath(path), ScrambleBytes(text, ScrambleKey()), 0600, sync)) {
     std::string utf8 = ToUtf8(path);
     UTLog(UT_LOG_DEVDBG, "We don't have Write Permission to the transcript file %s", utf8.c_str());
     throw CUTException(UT_SEVERITY_ERROR, (u"cannot write the transcript file " + path).c_str(), nullptr);

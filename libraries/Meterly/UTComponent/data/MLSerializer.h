@@ -2,6 +2,8 @@
 // The transcript of a run: who ran which product where, when, and whether it
 // crashed; written scrambled as <transcripts folder>/<run GUID>.utt.
 
+#include <platform/atomic_file.h>
+
 #include <memory>
 #include <mutex>
 #include <string>
@@ -32,7 +34,7 @@ class CMLSerializer {
   void Serialize();
 
  private:
-  void Write();
+  void Write(vesk::platform::ReplaceSync sync);
   std::mutex lock_;
 };
 
