@@ -1,6 +1,7 @@
 // The ZIP writer against bare zlib at the same level: raw deflate of the same
-// bytes in the same pieces, memory to nothing and file to file (the fair
-// baseline of the writer's file to file). Run:  build/release/bin/meterly_zip_bench
+// bytes in the same pieces, with the CRC-32 over them that the format asks
+// for, memory to nothing and file to file (the fair baseline of the writer's
+// file to file). Run:  build/release/bin/meterly_zip_bench
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
@@ -40,9 +41,11 @@ void BareZlib(benchmark::State& state) {
     z_stream z{};
     deflateInit2(&z, level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
     std::size_t produced = 0;
+    uLong crc = crc32(0L, Z_NULL, 0);
     for (std::size_t at = 0; at < input.size(); at += 16384) {
       z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(input.data() + at));
       z.avail_in = static_cast<uInt>(std::min<std::size_t>(16384, input.size() - at));
+      crc = crc32(crc, z.next_in, z.avail_in);
       int flush = at + 16384 >= input.size() ? Z_FINISH : Z_NO_FLUSH;
       do {
         z.next_out = out.data();
@@ -53,13 +56,14 @@ void BareZlib(benchmark::State& state) {
     }
     deflateEnd(&z);
     benchmark::DoNotOptimize(produced);
+    benchmark::DoNotOptimize(crc);
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(input.size()));
 }
 
 /// Bare zlib with the writer's input and output: the same file read in the
-/// same pieces, raw deflate, the output written to a file. What the writer
-/// does on top is the ZIP records and the CRC-32 the format asks for.
+/// same pieces, raw deflate and the CRC-32 the format asks for, the output
+/// written to a file. What the writer does on top is the ZIP records.
 void BareZlibFileToFile(benchmark::State& state) {
   const int level = static_cast<int>(state.range(0));
   const std::string& input = sample(8 << 20);
@@ -77,8 +81,10 @@ void BareZlibFileToFile(benchmark::State& state) {
     z_stream z{};
     deflateInit2(&z, level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
     int flush = Z_NO_FLUSH;
+    uLong crc = crc32(0L, Z_NULL, 0);
     do {
       std::size_t got = std::fread(in.data(), 1, in.size(), from);
+      crc = crc32(crc, in.data(), static_cast<uInt>(got));
       z.next_in = in.data();
       z.avail_in = static_cast<uInt>(got);
       flush = got == 0 ? Z_FINISH : Z_NO_FLUSH;
@@ -90,6 +96,7 @@ void BareZlibFileToFile(benchmark::State& state) {
       } while (z.avail_out == 0);
     } while (flush != Z_FINISH);
     deflateEnd(&z);
+    benchmark::DoNotOptimize(crc);
     std::fclose(from);
     std::fclose(to);
   }
