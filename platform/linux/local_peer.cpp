@@ -41,9 +41,17 @@ std::string whyNotPrivate(const fs::path& path) {
 /// file name of at most 64 characters and the terminating zero.
 constexpr std::size_t kSocketNameRoom = 66;
 
-/// A descriptor kept open for the moment the process runs out of them.
+/// Descriptors kept open for the moment the process runs out of them: one
+/// to take a waiting connection off the queue, one more for whatever the
+/// caller does next (a log line, say). Two, as a pipe needs.
 std::mutex gSpareMutex;
-int gSpare = -1;
+int gSpares[2] = {-1, -1};
+
+/// Opens the spare descriptors that are not open; gSpareMutex is held.
+void reopenSpares() {
+  for (int& spare : gSpares)
+    if (spare < 0) spare = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+}
 
 }  // namespace
 
@@ -104,22 +112,25 @@ int listenLocalSocket(const fs::path& path, int backlog, std::string* why) {
     return -1;
   }
   std::lock_guard<std::mutex> guard(gSpareMutex);
-  if (gSpare < 0) gSpare = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  reopenSpares();
   return descriptor;
 }
 
 AcceptResult acceptLocalSocket(int listening, int& accepted) {
+  std::lock_guard<std::mutex> guard(gSpareMutex);
+  reopenSpares();  // given up by the last shedding, and left free for its caller until now
   accepted = ::accept4(listening, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
   if (accepted >= 0) return AcceptResult::Accepted;
   if (errno == EAGAIN || errno == EWOULDBLOCK) return AcceptResult::NoneWaiting;
-  if (errno != EMFILE && errno != ENFILE) return AcceptResult::Failed;
-  std::lock_guard<std::mutex> guard(gSpareMutex);
-  if (gSpare < 0) return AcceptResult::Failed;
-  ::close(gSpare);
+  if ((errno != EMFILE && errno != ENFILE) || gSpares[0] < 0) return AcceptResult::Failed;
+  for (int& spare : gSpares) {
+    ::close(spare);
+    spare = -1;
+  }
   const int waiting = ::accept4(listening, nullptr, nullptr, SOCK_CLOEXEC);
-  if (waiting >= 0) ::close(waiting);
-  gSpare = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-  return waiting >= 0 ? AcceptResult::Shed : AcceptResult::Failed;
+  if (waiting < 0) return AcceptResult::Failed;
+  ::close(waiting);
+  return AcceptResult::Shed;
 }
 
 void closeDescriptor(int descriptor) {

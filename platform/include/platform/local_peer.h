@@ -48,9 +48,10 @@ enum class AcceptResult {
 
 /// Accepts one waiting connection of the listening socket `listening`; the new
 /// descriptor is non-blocking and closed on exec. When the process has no
-/// descriptor left, a spare one kept for this is given up for a moment so the
-/// waiting connection can be taken off the queue and closed: the socket goes
-/// on listening, and the queue does not stay full. Thread-safe.
+/// descriptor left, spare ones kept for this are given up so the waiting
+/// connection can be taken off the queue and closed: the socket goes on
+/// listening, and the queue does not stay full. The spares stay free for the
+/// caller (to log, say) until the next call takes them again. Thread-safe.
 AcceptResult acceptLocalSocket(int listening, int& accepted);
 
 /// Closes a descriptor that listenLocalSocket or acceptLocalSocket gave.
