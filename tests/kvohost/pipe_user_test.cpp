@@ -14,6 +14,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <string>
+
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -142,6 +145,48 @@ TEST(PipeUsers, AClientOfAnotherUserIsRefusedBeforeItsRequestIsRead) {
   EXPECT_EQ(server.clientCount(), 0);
 
   KVOPipeConduit::unregisterFacility(QStringLiteral("u"));
+  fs::remove_all(shared);
+}
+
+TEST(PipeUsers, ASocketFolderAnotherUserMadeFirstIsPassedOver) {
+  if (vesk::platform::currentUserId() != 0) {
+    if (std::getenv("CI")) FAIL() << "CI must run this as root, to make a folder of another user";
+    GTEST_SKIP() << "making a folder of another user needs root";
+  }
+  int argc = 1;
+  char name[] = "pipe_user_test";
+  char* argv[] = {name, nullptr};
+  QCoreApplication app(argc, argv);
+  // Without a runtime folder, the socket folder's name under the shared
+  // temporary folder is known to everyone; another user made it first.
+  const fs::path shared = fs::path("/tmp") / ("pipe-user-folder-" + std::to_string(::getpid()));
+  fs::create_directory(shared);
+  const fs::path taken = shared / ("vesk-sockets-" + std::to_string(vesk::platform::currentUserId()));
+  fs::create_directory(taken);
+  ASSERT_EQ(::chown(taken.c_str(), 65534, 65534), 0);
+  fs::permissions(taken, fs::perms::owner_all);
+  const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+  const QByteArray temporary = qgetenv("TMPDIR");
+  qunsetenv("XDG_RUNTIME_DIR");
+  qputenv("TMPDIR", QByteArray::fromStdString(shared.string()));
+
+  {
+    KVOPipeServer server(QStringLiteral("pipe-user-folder"), -1);
+    EXPECT_TRUE(server.isListening()) << server.errorString().toStdString();
+    EXPECT_FALSE(server.socketPath().startsWith(QString::fromStdString(taken.string())))
+        << server.socketPath().toStdString();
+    QString error;
+    auto session = KVORef<KVOPipeSession>::adopt(
+        KVOPipeNamedConduit::connect(QStringLiteral("pipe-user-folder"), 5000, &error));
+    EXPECT_TRUE(session) << error.toStdString();
+  }
+
+  qputenv("XDG_RUNTIME_DIR", runtime);
+  if (temporary.isEmpty())
+    qunsetenv("TMPDIR");
+  else
+    qputenv("TMPDIR", temporary);
+  ASSERT_EQ(::chown(taken.c_str(), 0, 0), 0);  // root here may not enter another user's folder
   fs::remove_all(shared);
 }
 
