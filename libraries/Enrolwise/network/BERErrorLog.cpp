@@ -46,12 +46,46 @@ bool writeAll(QFile& file, const QByteArray& bytes) { return file.write(bytes) =
 }  // namespace
 
 QString CBERErrorLog::xmlEscaped(const QString& text) {
-  QString escaped = text;
-  escaped.replace(QLatin1Char('&'), QLatin1String("&amp;"));
-  escaped.replace(QLatin1Char('"'), QLatin1String("&quot;"));
-  escaped.replace(QLatin1Char('\''), QLatin1String("&apos;"));
-  escaped.replace(QLatin1Char('<'), QLatin1String("&lt;"));
-  escaped.replace(QLatin1Char('>'), QLatin1String("&gt;"));
+  QString escaped;
+  escaped.reserve(text.size());
+  for (int i = 0; i < text.size(); ++i) {
+    const char16_t c = text.at(i).unicode();
+    if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+      escaped += text.at(i);
+      escaped += text.at(++i);
+      continue;
+    }
+    switch (c) {
+      case '&':
+        escaped += QLatin1String("&amp;");
+        continue;
+      case '"':
+        escaped += QLatin1String("&quot;");
+        continue;
+      case '\'':
+        escaped += QLatin1String("&apos;");
+        continue;
+      case '<':
+        escaped += QLatin1String("&lt;");
+        continue;
+      case '>':
+        escaped += QLatin1String("&gt;");
+        continue;
+      // Kept, but not as line breaks: each element stays on its line.
+      case '\n':
+        escaped += QLatin1String("&#10;");
+        continue;
+      case '\r':
+        escaped += QLatin1String("&#13;");
+        continue;
+      default:
+        break;
+    }
+    // Characters XML 1.0 does not allow, not even as references, are dropped:
+    // one would make the whole log unreadable.
+    const bool allowed = c == '\t' || (c >= 0x20 && c < 0xD800) || (c >= 0xE000 && c <= 0xFFFD);
+    if (allowed) escaped += text.at(i);
+  }
   return escaped;
 }
 

@@ -37,7 +37,10 @@ class CBERErrorLog : public QObject {
 
   // The file format, as plain functions.
 
-  /// "&", quote, apostrophe, "<" and ">" as XML entities, "&" first.
+  /// A value as element text: "&", quote, apostrophe, "<" and ">" as XML
+  /// entities, line feed and carriage return as character references, and
+  /// every character XML 1.0 does not allow (other control characters, lone
+  /// surrogates, U+FFFE, U+FFFF) dropped.
   static QString xmlEscaped(const QString& text);
   /// Declaration line and root start tag, each ended by CR LF.
   static QByteArray header();

@@ -7,7 +7,9 @@ void CBERErrorRecord::setProductInfo(const QString& productLine, const QString& 
                                      QChar suffix) {
   mProductLine = productLine;
   mLanguage = language;
-  mRelease = QStringLiteral("%1.%2.%3.%4").arg(major, minor, build, QString(suffix));
+  mRelease = QStringLiteral("%1.%2.%3").arg(major, minor, build);
+  // A host that names no suffix gets a release of three parts.
+  if (!suffix.isNull()) mRelease += QLatin1Char('.') + suffix;
 }
 
 void CBERErrorRecord::setShortProductInfo(const QString& productLine, const QString& major,

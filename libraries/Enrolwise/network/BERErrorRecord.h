@@ -13,7 +13,7 @@ class CBERErrorRecord : public QObject {
  public:
   CBERErrorRecord() = default;
 
-  /// Release "major.minor.build.suffix".
+  /// Release "major.minor.build.suffix", or "major.minor.build" for a null suffix.
   void setProductInfo(const QString& productLine, const QString& language, const QString& major,
                       const QString& minor, const QString& build, QChar suffix);
   /// Release "major.minor".

@@ -3,12 +3,15 @@
 #include "network/BERErrorLog.h"
 #include "network/BERErrorRecord.h"
 
+#include <Enrolwise/Wizard.h>
+
 #include <platform/module.h>
 #include <testbench/testbench.h>
 
 #include <QDomDocument>
 #include <QFile>
 #include <QFileInfo>
+#include <QXmlStreamReader>
 
 #include <gtest/gtest.h>
 
@@ -88,6 +91,43 @@ TEST(ErrorLog, FirstAppendWritesTheWholeDocumentWithEveryValueEscapedOnce) {
       "\t</ber:BERReport>\r\n"
       "</ber:BERReports>\r\n";
   EXPECT_EQ(readAll(path).toStdString(), expected.toStdString());
+}
+
+TEST(ErrorLog, NoFieldCanPutACharacterIntoTheLogThatXmlDoesNotAllow) {
+  CBERErrorRecord record;
+  // A host that names a product but no suffix.
+  record.setProductInfo(QStringLiteral("Tax"), QStringLiteral("en\x01US"), QStringLiteral("11"),
+                        QStringLiteral("0"), QStringLiteral("19"), WizardDescription().releaseSuffix);
+  const QChar lone = QChar(0xD800), pair[] = {QChar(0xD83D), QChar(0xDE00)};
+  record.setError(QStringLiteral("https://h/a\x01"
+                                 "b"),
+                  QString(QChar(0)) + QStringLiteral("code"),
+                  QStringLiteral("two\r\nlines\tand ") + lone + QChar(0xFFFE) + QString(pair, 2));
+  record.setProperty(QStringLiteral("n\x1f"), QStringLiteral("v\x7f"));
+  const QByteArray lines = CBERErrorLog::recordLines(record, kWhen);
+  for (const char c : lines)
+    EXPECT_FALSE(static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\r' && c != '\n') << int(c);
+  const QString text = QString::fromUtf8(lines);
+  EXPECT_TRUE(text.contains(QStringLiteral("<ber:Release>11.0.19</ber:Release>"))) << lines.toStdString();
+  EXPECT_TRUE(text.contains(QStringLiteral("<ber:Language>enUS</ber:Language>")));
+  EXPECT_TRUE(text.contains(QStringLiteral("<ber:ServerURL>https://h/ab</ber:ServerURL>")));
+  EXPECT_TRUE(text.contains(QStringLiteral("<ber:ErrorCode>code</ber:ErrorCode>")));
+  EXPECT_TRUE(text.contains(QStringLiteral("<ber:ErrorMessage>two&#13;&#10;lines\tand ") + QString(pair, 2) +
+                            QStringLiteral("</ber:ErrorMessage>")));
+  EXPECT_TRUE(text.contains(QStringLiteral("<ber:Name>n</ber:Name>")));
+  // DEL is allowed in XML 1.0.
+  EXPECT_TRUE(text.contains(QStringLiteral("<ber:Value>v\x7f</ber:Value>")));
+
+  const QString path = logIn("ber");
+  ASSERT_EQ(CBERErrorLog::appendErrorReportTo(path, record, kWhen), CBERErrorLog::Written);
+  ASSERT_EQ(CBERErrorLog::appendErrorReportTo(path, FullRecord(), kWhen), CBERErrorLog::Written);
+  QXmlStreamReader reader(readAll(path));
+  int reports = 0;
+  while (!reader.atEnd())
+    if (reader.readNext() == QXmlStreamReader::StartElement && reader.name() == QLatin1String("BERReport"))
+      ++reports;
+  EXPECT_FALSE(reader.hasError()) << reader.errorString().toStdString();
+  EXPECT_EQ(reports, 2) << "a later record stays readable";
 }
 
 TEST(ErrorLog, GroupsAppearOnlyWithTheirKeyField) {

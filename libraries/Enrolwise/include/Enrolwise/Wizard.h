@@ -42,7 +42,11 @@ struct WizardDescription {
   /// Result for a close by the title bar's close button, by page name.
   QHash<QString, int> closeTable;
 
+  /// The product identity of the error reports; without a product line they
+  /// carry none.
   QString productLine, releaseMajor, releaseMinor, releaseBuild;
+  /// Fourth part of the reports' release ("11.0.19.P"); null, the default,
+  /// leaves the release at three parts.
   QChar releaseSuffix;
 
   bool debugPages = false;     ///< page dumps on navigation errors
