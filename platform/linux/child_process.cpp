@@ -3,7 +3,10 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 extern char** environ;
 
@@ -50,6 +53,17 @@ pid_t startChild(const std::vector<std::string>& arguments,
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
   return error == 0 ? pid : -1;
+}
+
+ChildState lookAtChild(pid_t pid, int& status) {
+  for (;;) {
+    const pid_t seen = ::waitpid(pid, &status, WNOHANG);
+    if (seen == pid) return ChildState::Ended;
+    if (seen == 0) return ChildState::Running;
+    if (errno == EINTR) continue;
+    // ECHILD: nobody is left to collect; the child has ended and is gone.
+    return ChildState::EndedUnseen;
+  }
 }
 
 }  // namespace vesk::platform

@@ -32,4 +32,15 @@ enum class ProgramLookup { ExactPath, SearchPath };
 pid_t startChild(const std::vector<std::string>& arguments,
                  std::initializer_list<std::pair<int, int>> descriptors, ProgramLookup lookup);
 
+/// What a look at a started child finds.
+enum class ChildState {
+  Running,
+  Ended,       ///< collected now; its status is known
+  EndedUnseen  ///< already collected by the system, as in a host that ignores
+               ///< SIGCHLD: it has ended, but its status is gone
+};
+
+/// Looks at the child `pid` without waiting; `status` receives its status when Ended.
+ChildState lookAtChild(pid_t pid, int& status);
+
 }  // namespace vesk::platform

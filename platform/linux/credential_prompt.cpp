@@ -34,7 +34,7 @@ void endProgram(pid_t pid) {
   const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(500);
   while (Clock::now() < deadline) {
     int status = 0;
-    if (::waitpid(pid, &status, WNOHANG) == pid) return;
+    if (lookAtChild(pid, status) != ChildState::Running) return;
     ::usleep(5000);
   }
   ::kill(-pid, SIGKILL);
@@ -48,7 +48,7 @@ void reap(pid_t pid) {
   const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(1000);
   while (Clock::now() < deadline) {
     int status = 0;
-    if (::waitpid(pid, &status, WNOHANG) == pid) return;
+    if (lookAtChild(pid, status) != ChildState::Running) return;
     ::usleep(5000);
   }
   endProgram(pid);

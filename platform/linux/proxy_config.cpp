@@ -78,7 +78,8 @@ ProxyConfig readDesktopProxyConfig() {
   run.timeLimit = std::chrono::seconds(5);
   run.outputLimit = 256 * 1024;
   const ProgramResult listed = runProgram(run);
-  if (!listed.succeeded()) return {};
+  // A failed listing does not parse; a host that ignores SIGCHLD loses only the status.
+  if (!listed.endedWithoutFailure()) return {};
   return proxyConfigFromDesktopListing(listed.output).value_or(ProxyConfig{});
 }
 

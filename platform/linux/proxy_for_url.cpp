@@ -151,7 +151,8 @@ ProxyChoice evaluateProxyScript(const std::string& script, const std::string& ur
   const ProgramResult result = runProgram(run);
   if (result.outcome == ProgramOutcome::Stopped) return failed(ProxyChoice::Failure::Stopped);
   if (result.outcome == ProgramOutcome::TimedOut) return failed(ProxyChoice::Failure::TimedOut);
-  if (!result.succeeded()) return failed(ProxyChoice::Failure::EvaluationFailed);
+  // A failed evaluation writes no answer; a host that ignores SIGCHLD loses only the status.
+  if (!result.endedWithoutFailure()) return failed(ProxyChoice::Failure::EvaluationFailed);
   return proxyChoiceFromAnswer(trimmed(result.output));
 }
 

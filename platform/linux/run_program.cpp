@@ -89,6 +89,7 @@ ProgramResult runProgram(const ProgramRun& run) {
   bool timedOut = false;
   bool stopped = false;
   int status = 0;
+  ChildState state = ChildState::Running;
   for (;;) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
     if (left.count() <= 0) {
@@ -120,11 +121,14 @@ ProgramResult runProgram(const ProgramRun& run) {
     }
     if (fds[1].revents != 0) drain(out.read, result.output, run.outputLimit);
     if (fds[2].revents != 0) drain(err.read, result.errors, run.outputLimit);
-    if ((fds[3].revents != 0 || !exited) && ::waitpid(pid, &status, WNOHANG) == pid) {
-      // What it wrote before it ended is in the pipes already.
-      if (out.read) drain(out.read, result.output, run.outputLimit);
-      if (err.read) drain(err.read, result.errors, run.outputLimit);
-      break;
+    if (fds[3].revents != 0 || !exited) {
+      state = lookAtChild(pid, status);
+      if (state != ChildState::Running) {
+        // What it wrote before it ended is in the pipes already.
+        if (out.read) drain(out.read, result.output, run.outputLimit);
+        if (err.read) drain(err.read, result.errors, run.outputLimit);
+        break;
+      }
     }
   }
   if (timedOut || stopped) {
@@ -132,6 +136,8 @@ ProgramResult runProgram(const ProgramRun& run) {
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
     result.outcome = stopped ? ProgramOutcome::Stopped : ProgramOutcome::TimedOut;
+  } else if (state == ChildState::EndedUnseen) {
+    result.outcome = ProgramOutcome::EndedUnseen;
   } else if (WIFEXITED(status)) {
     result.outcome = ProgramOutcome::Exited;
     result.exitCode = WEXITSTATUS(status);

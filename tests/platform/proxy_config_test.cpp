@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -176,6 +178,22 @@ std::string readText(const std::filesystem::path& path) {
   std::stringstream text;
   text << in.rdbuf();
   return text.str();
+}
+
+TEST(DesktopProxySettings, AreReadInAHostThatIgnoresChildSignals) {
+  const test::TempFolder folder;
+  const std::filesystem::path bin = folder.path() / "bin";
+  writeText(bin / "gsettings",
+            "#!/bin/sh\necho \"org.gnome.system.proxy mode 'manual'\"\n"
+            "echo \"org.gnome.system.proxy.http host 'desk.corp'\"\n"
+            "echo 'org.gnome.system.proxy.http port 3128'\n");
+  std::filesystem::permissions(bin / "gsettings", std::filesystem::perms::owner_all);
+  const std::string path = bin.string() + ":" + std::getenv("PATH");
+  ::setenv("PATH", path.c_str(), 1);
+  void (*previous)(int) = std::signal(SIGCHLD, SIG_IGN);
+  const ProxyConfig config = readProxyConfig();
+  std::signal(SIGCHLD, previous);
+  EXPECT_EQ(config.server, "desk.corp:3128");
 }
 
 TEST(DesktopProxySettings, AReadingIsUsedAgainUntilTheUsersSettingsChange) {

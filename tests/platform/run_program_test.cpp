@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -29,6 +30,27 @@ TEST(RunProgram, CollectsOutputErrorsAndExitStatus) {
   EXPECT_EQ(result.output, std::string("in\0put", 6));
   EXPECT_EQ(result.errors, "problem\n");
   EXPECT_FALSE(result.succeeded());
+}
+
+/// Ignores SIGCHLD for one scope, as some hosts do for good: the system then
+/// collects every child as it ends.
+class ChildSignalIgnored {
+ public:
+  ChildSignalIgnored() { previous_ = std::signal(SIGCHLD, SIG_IGN); }
+  ~ChildSignalIgnored() { std::signal(SIGCHLD, previous_); }
+
+ private:
+  void (*previous_)(int);
+};
+
+TEST(RunProgram, AHostThatIgnoresChildSignalsGetsTheOutputAsSoonAsTheProgramEnds) {
+  const ChildSignalIgnored ignored;
+  const ProgramResult result = runProgram(shell("echo out; echo err >&2; exit 3", 20s));
+  EXPECT_EQ(result.outcome, ProgramOutcome::EndedUnseen);
+  EXPECT_EQ(result.output, "out\n");
+  EXPECT_EQ(result.errors, "err\n");
+  EXPECT_FALSE(result.succeeded()) << "the status is lost, not taken for success";
+  EXPECT_TRUE(result.endedWithoutFailure());
 }
 
 TEST(RunProgram, ArgumentsReachTheProgramUntouched) {

@@ -30,6 +30,9 @@ enum class ProgramOutcome {
   TimedOut,    ///< killed at the time limit
   NotStarted,  ///< missing, not executable, or no arguments given
   Stopped,     ///< killed because `stop` said so
+  /// ended by itself, but the system collected it before we could, as it does
+  /// in a host that ignores SIGCHLD: its status is lost, its output is whole
+  EndedUnseen,
 };
 
 struct ProgramResult {
@@ -40,13 +43,18 @@ struct ProgramResult {
 
   /// True when the program exited by itself with status 0.
   bool succeeded() const { return outcome == ProgramOutcome::Exited && exitCode == 0; }
+  /// True when the program ended by itself and did not report a failure:
+  /// succeeded(), or ended with its status lost (EndedUnseen). For callers
+  /// whose reading of the output tells a failed run from a good one.
+  bool endedWithoutFailure() const { return succeeded() || outcome == ProgramOutcome::EndedUnseen; }
 };
 
 /// Runs the program in a process group of its own, feeds it `input`, collects its
 /// output and waits for it to end or for the time limit. Blocks the calling thread
 /// for at most about the time limit. Thread-safe; no descriptor of the caller's
 /// process other than the three standard ones reaches the program. Processes the
-/// program leaves running after it exited by itself are not waited for.
+/// program leaves running after it exited by itself are not waited for. In a host
+/// that ignores SIGCHLD it returns as soon as the program ends, as elsewhere.
 ProgramResult runProgram(const ProgramRun& run);
 
 }  // namespace vesk::platform
