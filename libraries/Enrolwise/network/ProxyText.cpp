@@ -11,11 +11,19 @@ QStringList listEntries(const QString& text) {
   return text.split(separators, Qt::SkipEmptyParts);
 }
 
-/// A decimal port number, 0 when the text is not one.
+constexpr int kNoPort = -1;
+
+/// A decimal port number, 0 when the text is not a number, kNoPort when it is
+/// one beyond 65535: cut to 16 bits it would name another port.
 int portNumber(const QString& text) {
   bool ok = false;
-  const uint value = text.toUInt(&ok, 10);
-  return ok && value <= 0x7fffffffu ? static_cast<int>(value) : 0;
+  const qulonglong value = text.toULongLong(&ok, 10);
+  if (!ok) {
+    // Digits too many for any integer are still a number, and out of range.
+    static const QRegularExpression digits(QStringLiteral("^[0-9]+$"));
+    return digits.match(text).hasMatch() ? kNoPort : 0;
+  }
+  return value <= 65535 ? static_cast<int>(value) : kNoPort;
 }
 
 }  // namespace
@@ -52,6 +60,7 @@ ProxyHostPort startupHostAndPort(const QString& entry) {
     result.host = entry.left(entry.lastIndexOf(QLatin1Char(':')));
     result.port = portNumber(parts.back());
   }
+  if (result.port == kNoPort) return ProxyHostPort{};
   result.found = !result.host.isEmpty();
   return result;
 }
@@ -60,9 +69,10 @@ ProxyHostPort wizardHostAndPort(const QString& entry) {
   ProxyHostPort result;
   const QStringList parts = entry.split(QLatin1Char(':'), Qt::SkipEmptyParts);
   if (parts.size() != 2) return result;
+  result.port = portNumber(parts[1]);
+  if (result.port == kNoPort) return ProxyHostPort{};
   result.found = true;
   result.host = parts[0];
-  result.port = portNumber(parts[1]);
   return result;
 }
 

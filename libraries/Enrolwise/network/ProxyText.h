@@ -23,12 +23,12 @@ struct ProxyHostPort {
 /// The start-up reading's rule: `entry` split at ":" keeping empty parts; one
 /// part is a host on port 80; two parts are host and port (port 0 when the
 /// second part is not a number); more parts are an IPv6 literal, with a port
-/// only after a final "]:". Empty `entry`: nothing found.
+/// only after a final "]:". Empty `entry`, or a port above 65535: nothing found.
 ProxyHostPort startupHostAndPort(const QString& entry);
 
 /// The wizard's rule: `entry` split at ":" dropping empty parts; exactly two
 /// parts are host and port (port 0 when the second is not a number); anything
-/// else is nothing found.
+/// else, and a port above 65535, is nothing found.
 ProxyHostPort wizardHostAndPort(const QString& entry);
 
 }  // namespace vesk::enrolwise

@@ -30,6 +30,11 @@ TEST(ProxyText, StartupRuleReadsHostPortIpv6AndListsTakingTheHttpProxy) {
       {"[fe80::1]:8080", true, "[fe80::1]", 8080},
       {"[fe80::1]", true, "[fe80::1]", 80},
       {"proxy:abc", true, "proxy", 0},
+      // Beyond 16 bits a port would be cut to another one: no proxy.
+      {"proxy:65535", true, "proxy", 65535},
+      {"proxy:70000", false, "", 0},
+      {"[fe80::1]:70000", false, "", 0},
+      {"proxy:99999999999999999999999", false, "", 0},
       {"ftp=a:21;http=b:8080", true, "b", 8080},
       // A per-scheme list without "http=" falls back to "https=", else to none.
       {"ftp=a:21;https=c:443", true, "c", 443},
@@ -58,6 +63,7 @@ TEST(ProxyText, WizardRuleWantsExactlyHostAndPort) {
       {"::proxy:3128", true, "proxy", 3128},
       {"[fe80::1]:8080", false, "", 0},
       {"proxy:x", true, "proxy", 0},
+      {"proxy:70000", false, "", 0},
   };
   for (const Case& c : cases) {
     const ProxyHostPort got = wizardHostAndPort(selectProxyEntry(QString::fromUtf8(c.text)));
