@@ -52,6 +52,14 @@ bool nestingWithinLimit(const QByteArray& bytes) {
   return !reader.hasError();
 }
 
+/// A text value as written in the file: the INI reader turns an unquoted value
+/// with a comma into a list, which would read as an empty text.
+QString textValue(const QSettings& settings, const QString& key) {
+  const QVariant value = settings.value(key);
+  if (value.userType() == QMetaType::QStringList) return value.toStringList().join(QLatin1Char(','));
+  return value.toString();
+}
+
 bool trusted(const QString& path) {
   return platform::checkFileTrust(QFile::encodeName(path).toStdString()) == platform::FileTrust::Trusted;
 }
@@ -155,7 +163,7 @@ QString CEWURIDiscoveryWebService::discoveryUrlOverride() const {
   if (!QFileInfo::exists(path) || !trusted(path)) return {};
   QSettings settings(path, QSettings::IniFormat);
   settings.beginGroup(kGroup);
-  return settings.value(kOverrideKey).toString();
+  return textValue(settings, kOverrideKey);
 }
 
 void CEWURIDiscoveryWebService::loadCachedURLs() {
@@ -171,7 +179,7 @@ void CEWURIDiscoveryWebService::loadCachedURLs() {
   for (const ServiceEntry& service : mTable) {
     if (!service.required) continue;
     const QString key = keyOf(service.keyStem);
-    mCache.insert(key, CacheEntry{key, settings.value(key).toString(), checkDays, nextCheck});
+    mCache.insert(key, CacheEntry{key, textValue(settings, key), checkDays, nextCheck});
   }
 }
 

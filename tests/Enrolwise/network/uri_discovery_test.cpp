@@ -260,6 +260,18 @@ TEST_F(UriDiscovery, AnOverrideFileOthersCouldWriteIsNotFollowed) {
   EXPECT_EQ(rogue.requests().size(), 1u) << "the user's own file may name another directory";
 }
 
+TEST_F(UriDiscovery, AnOverrideWithACommaIsTakenWhole) {
+  DirectoryServer real;
+  DirectoryServer other;
+  useDirectory(real);
+  testbench::writeFile(cacheFile(), "[URL%20Info]\ntimeout=60\nURIDirectory_URL=" + other.baseUrl() +
+                                        "/uri/resolve?ids=ENROL_SERVER_V1&x=1,2\n");
+  EXPECT_EQ(refreshServiceURIs(), 0);
+  EXPECT_EQ(real.requests().size(), 0u);
+  ASSERT_EQ(other.requests().size(), 1u);
+  EXPECT_THAT(other.requests()[0], HasSubstr("x=1,2"));
+}
+
 TEST_F(UriDiscovery, ThroughTheSystemProxyWithCredentialsTypedIntoThePrompt) {
   for (const bool https : {false, true}) {
     writeEmptyCache();
