@@ -46,8 +46,12 @@ void CEWWebServiceQuery::setURL(const QString& url) {
   mScheme = scheme;
   if (!base.isValid()) return;
   mBaseUrl = base;
-  mPath = interpreted.toString().mid(base.toString().size());
-  mEncodedPath = interpreted.toEncoded().mid(base.toEncoded().size());
+  // Path, query and fragment come from the parsed URL: counting off the base
+  // URL's length from the whole text goes wrong as soon as the URL holds
+  // something the base does not, such as a user name and password.
+  const QUrl::FormattingOptions requestPart = QUrl::RemoveScheme | QUrl::RemoveAuthority;
+  mPath = interpreted.toString(requestPart);
+  mEncodedPath = interpreted.toEncoded(requestPart);
 }
 
 void CEWWebServiceQuery::setResponse(const QString& response) { mResponse = response.toUtf8(); }

@@ -47,6 +47,13 @@ TEST(WebServiceQueryUrl, SetUrlTakesHostPortSchemeAndPath) {
   EXPECT_EQ(query.host(), QStringLiteral("svc.vesk.test"));
   EXPECT_EQ(query.port(), 8443);
   EXPECT_EQ(query.path(), QStringLiteral("/a?b=1"));
+  for (const QString& withUser : {QStringLiteral("https://user:pw@dir.example:8443/uri/resolve?ids=A"),
+                                  QStringLiteral("https://user@dir.example/uri/resolve?ids=A")}) {
+    query.setURL(withUser);
+    EXPECT_EQ(query.host(), QStringLiteral("dir.example")) << withUser.toStdString();
+    EXPECT_EQ(query.path(), QStringLiteral("/uri/resolve?ids=A")) << withUser.toStdString();
+  }
+  query.setURL(QStringLiteral("https://svc.vesk.test:8443/a?b=1"));
   query.setURL(QString());
   EXPECT_EQ(query.url(), QStringLiteral("https://svc.vesk.test:8443/a?b=1"));
   query.setURL(QStringLiteral(" "));
