@@ -53,7 +53,8 @@ void EWSetProductResourceValue(void* handle, int index, const char16_t* path) {
   QString value;
   copyCappedString(path, value, 255);
   value = QDir::fromNativeSeparators(value);
-  if (value.isEmpty() || !QFileInfo::exists(value)) return;
+  // A folder of that name is no resource file.
+  if (value.isEmpty() || !QFileInfo(value).isFile()) return;
   (index == 0 ? instance(handle)->productResourceFile0 : instance(handle)->productResourceFile1) = value;
 }
 

@@ -1,5 +1,6 @@
 #include "wizard/InternalData.h"
 
+#include <platform/folders.h>
 #include <QDir>
 #include <QSettings>
 #include <algorithm>
@@ -54,11 +55,28 @@ void CInternalData::stopTiming() {
 
 QFile* CInternalData::openLog(std::unique_ptr<QFile>& file, const QString& name) {
   if (!file) {
-    auto opened = std::make_unique<QFile>(mDataFolder + name);
-    if (!opened->open(QIODevice::Append | QIODevice::Text)) return nullptr;
+    auto opened =
+        openOwnFileIn(mDataFolder, name, QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text);
+    if (!opened) return nullptr;
     file = std::move(opened);
   }
   return file.get();
+}
+
+std::unique_ptr<QFile> openOwnFileIn(const QString& folder, const QString& name, QIODevice::OpenMode mode) {
+  // Without a folder there is nowhere to write: not the current folder, not "/".
+  if (folder.isEmpty()) return nullptr;
+  const platform::OwnFileAccess access =
+      mode.testFlag(QIODevice::Append) ? platform::OwnFileAccess::Append : platform::OwnFileAccess::ReadWrite;
+  // The data folder may be shared: a link planted there is not written through.
+  const int fd = platform::openOwnFile(QFile::encodeName(folder + name).toStdString(), access, 0600);
+  if (fd < 0) return nullptr;
+  auto file = std::make_unique<QFile>();
+  if (!file->open(fd, mode, QFileDevice::AutoCloseHandle)) {
+    platform::closeOwnFile(fd);
+    return nullptr;
+  }
+  return file;
 }
 
 void CInternalData::logBenchmark() {
@@ -98,6 +116,11 @@ void CInternalData::setErrorCode(int code, int subCode) {
 }
 
 void CInternalData::setDataFolder(const QString& folder) {
+  // No folder stays none: a lone separator would make it the root folder.
+  if (folder.isEmpty()) {
+    mDataFolder.clear();
+    return;
+  }
   QString text = QDir::fromNativeSeparators(folder);
   if (!text.endsWith(QLatin1Char('/'))) text += QLatin1Char('/');
   mDataFolder = QDir::toNativeSeparators(text);
@@ -123,7 +146,8 @@ bool CInternalData::writeSetting(const QString& group, const QString& key, const
   settings->beginGroup(group);
   settings->setValue(key, text);
   settings->endGroup();
-  return true;
+  settings->sync();
+  return settings->status() == QSettings::NoError;
 }
 
 bool CInternalData::writeSettingInt(const QString& group, const QString& key, int value) {

@@ -13,6 +13,11 @@ namespace vesk::enrolwise {
 
 class CWizardData;
 
+/// Opens `folder` + `name` as the user's own file (see platform::openOwnFile:
+/// made 0600, never through a link, never a file others may write) in `mode`
+/// (Append for appending); null when refused, or when `folder` is empty.
+std::unique_ptr<QFile> openOwnFileIn(const QString& folder, const QString& name, QIODevice::OpenMode mode);
+
 class CInternalData {
  public:
   CInternalData();
@@ -60,7 +65,8 @@ class CInternalData {
   void setErrorText(const QString& text) { mErrorText = text; }
   QString errorText() const { return mErrorText; }
 
-  /// Stored with native separators and exactly one trailing separator.
+  /// Stored with native separators and exactly one trailing separator; an
+  /// empty folder stays empty, and no log file is written then.
   void setDataFolder(const QString& folder);
   QString dataFolder() const { return mDataFolder; }
   void setStartUrlParameter(const QString& parameter) { mStartUrlParameter = parameter; }
@@ -76,7 +82,7 @@ class CInternalData {
   /// Reads `key` of `group` from the settings file; `defaultValue` when absent.
   QString readSetting(const QString& group, const QString& key, const QString& defaultValue) const;
   int readSettingInt(const QString& group, const QString& key, int defaultValue) const;
-  /// False when no settings object could be made for the file.
+  /// False when the value did not reach the file.
   bool writeSetting(const QString& group, const QString& key, const QString& text);
   bool writeSettingInt(const QString& group, const QString& key, int value);
 

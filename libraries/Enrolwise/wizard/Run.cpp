@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QIcon>
@@ -36,10 +37,13 @@ QString dataFolderFor(const CWizardData& data) {
   const QString settingsFolder = QFileInfo(system.fileName()).absolutePath().trimmed();
   const QString shared = (settingsFolder + QLatin1Char('/') + WizardConstants::DataSubfolder).trimmed();
   if (QFileInfo(shared).isDir()) return QFileInfo(shared).absoluteFilePath() + QLatin1Char('/');
+  // Made for this user alone, whatever the umask: others cannot plant links in it.
   QDir home = QDir::home();
-  const bool made = home.mkdir(WizardConstants::DataSubfolder);
+  const bool made = platform::createPrivateFolder(
+      QFile::encodeName(home.absoluteFilePath(WizardConstants::DataSubfolder)).toStdString());
   const bool entered = home.cd(WizardConstants::DataSubfolder);
   if (made || entered) return home.absolutePath() + QLatin1Char('/');
+  // Empty when the working folder could not be made either: then no log is written.
   return data.workingFolder();
 }
 

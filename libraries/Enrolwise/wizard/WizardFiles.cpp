@@ -38,10 +38,12 @@ int CWizardData::writeUtf16File(const QString& path, const QString& text) {
   // Written over in place and then cut to its length: a file emptied before
   // it is written again makes the file system flush it when it is closed, which
   // takes longer than the write (the page data script is rewritten on every page).
-  QFile file(path);
-  if (!file.open(QIODevice::ReadWrite) && !file.open(QIODevice::WriteOnly)) return 1;
-  if (file.write(bytes) != bytes.size()) return 1;
-  if (file.size() > bytes.size() && !file.resize(bytes.size())) return 1;
+  const int slash = path.lastIndexOf(QLatin1Char('/'));
+  const std::unique_ptr<QFile> file =
+      openOwnFileIn(path.left(slash + 1), path.mid(slash + 1), QIODevice::ReadWrite);
+  if (!file) return 1;
+  if (file->write(bytes) != bytes.size() || !file->flush()) return 1;
+  if (file->size() > bytes.size() && !file->resize(bytes.size())) return 1;
   return 0;
 }
 
@@ -52,11 +54,13 @@ int CWizardData::writeGeneratedPage(const QString& pageName, const QString& html
 
 int CWizardData::writeDebugPage(const QString& pageText) {
   const QString folder = internalData ? internalData->dataFolder() : QString();
+  if (folder.isEmpty()) return 1;
   return writeUtf16File(folder + WizardConstants::DebugPage, pageText);
 }
 
 int CWizardData::writeBenchmarkLine(int milliseconds, const QDateTime& when) {
   const QString folder = internalData ? internalData->dataFolder() : QString();
+  if (folder.isEmpty()) return 1;
   const QLocale system = QLocale::system();
   const QString line = QStringLiteral("%1 %2\t\t%3ms\r\n")
                            .arg(system.toString(when.date(), QLocale::ShortFormat),

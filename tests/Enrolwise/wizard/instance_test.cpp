@@ -73,6 +73,8 @@ TEST(Instance, ProductResourceFilesMustExist) {
   EXPECT_EQ(handle.record().productResourceFile0, file);
   EWSetProductResourceValue(handle.h, 0, u(folder + QStringLiteral("/missing.png")).c_str());
   EXPECT_EQ(handle.record().productResourceFile0, file);
+  EWSetProductResourceValue(handle.h, 0, u(folder).c_str());
+  EXPECT_EQ(handle.record().productResourceFile0, file) << "a folder is no resource file";
   EWSetProductResourceValue(handle.h, 2, u(file).c_str());
   EXPECT_TRUE(handle.record().productResourceFile1.isEmpty());
   // A longer path is cut to 255 characters before the existence test.

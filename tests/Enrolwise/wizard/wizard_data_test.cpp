@@ -164,6 +164,64 @@ TEST(InternalData, UnwritableDataFolderSwitchesTheLogsOff) {
   EXPECT_FALSE(data.networkStatusEnabled());
 }
 
+TEST(InternalData, WithoutADataFolderNothingIsWrittenAnywhere) {
+  CInternalData internal;
+  internal.setDataFolder(QString());
+  EXPECT_TRUE(internal.dataFolder().isEmpty()) << "not the root folder";
+  internal.setNetworkStatusEnabled(true);
+  EXPECT_FALSE(internal.logNetworkStatus(QStringLiteral("line")));
+  CWizardData data;
+  data.setInternalData(&internal);
+  EXPECT_EQ(data.writeDebugPage(QStringLiteral("page")), 1);
+}
+
+TEST(InternalData, LogsAndTheDebugPageAreNotWrittenThroughALink) {
+  const QString folder = tempFolder("shared") + QLatin1Char('/');
+  const QString victim = tempFolder("victim") + QStringLiteral("/own.txt");
+  QFile own(victim);
+  ASSERT_TRUE(own.open(QIODevice::WriteOnly));
+  own.write("the victim's own file\n");
+  own.close();
+  for (const char* name : {"EWNetworkStatus.txt", "EWEregBenchmark.txt", "EWDebugEreg.html"})
+    ASSERT_TRUE(QFile::link(victim, folder + QLatin1String(name)));
+  CInternalData internal;
+  internal.setDataFolder(folder);
+  internal.setNetworkStatusEnabled(true);
+  EXPECT_FALSE(internal.logNetworkStatus(QStringLiteral("line")));
+  internal.setBenchmarkEnabled(true);
+  internal.startTiming();
+  internal.stopTiming();
+  internal.logBenchmark();
+  EXPECT_FALSE(internal.benchmarkEnabled());
+  CWizardData data;
+  data.setInternalData(&internal);
+  EXPECT_EQ(data.writeDebugPage(QStringLiteral("page")), 1);
+  ASSERT_TRUE(own.open(QIODevice::ReadOnly));
+  EXPECT_EQ(own.readAll(), QByteArray("the victim's own file\n"));
+
+  // In a folder of its own the log is made for the user alone.
+  const QString mine = tempFolder("mine") + QLatin1Char('/');
+  internal.setDataFolder(mine);
+  internal.setNetworkStatusEnabled(true);
+  EXPECT_TRUE(internal.logNetworkStatus(QStringLiteral("line")));
+  EXPECT_EQ(QFileInfo(mine + QStringLiteral("EWNetworkStatus.txt")).permissions() &
+                (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther),
+            QFileDevice::Permissions());
+}
+
+TEST(InternalData, WritingASettingThatCannotBeStoredAnswersFalse) {
+  const QString folder = tempFolder("settings");
+  CInternalData data;
+  data.setSettingsFile(folder + QStringLiteral("/wizard.ini"));
+  ASSERT_TRUE(data.writeSetting(QStringLiteral("G"), QStringLiteral("k"), QStringLiteral("v")));
+  vesk::testbench::makeReadOnly((folder + QStringLiteral("/wizard.ini")).toStdString());
+  vesk::testbench::makeReadOnly(folder.toStdString());
+  EXPECT_FALSE(data.writeSetting(QStringLiteral("G"), QStringLiteral("k"), QStringLiteral("w")));
+  QFile file(folder + QStringLiteral("/wizard.ini"));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(file.readAll().contains("k=v"));
+}
+
 TEST(InternalData, SettingsRoundTrip) {
   const QString folder = tempFolder("settings");
   CInternalData data;
