@@ -303,6 +303,56 @@ TEST_F(Dialogs, MessageBoxButtonsKeepTheirWholeText) {
   }
 }
 
+TEST_F(Dialogs, EveryFormKeepsItsTextsWholeAtItsSmallestAndWithLongGermanTexts) {
+  const QString title = QString::fromUtf8(
+      "Die Änderungen am Projekt „Jahresabschluss 2026“ konnten nicht gespeichert werden, weil der "
+      "Netzwerkordner nicht mehr erreichbar ist");
+  const QString detail = QString::fromUtf8(
+      "Prüfen Sie die Verbindung zum Netzlaufwerk und Ihre Schreibrechte. Bis Sie das Programm schließen, "
+      "bleiben alle Änderungen im Arbeitsspeicher erhalten; es ist also noch nichts verloren gegangen.");
+  const struct {
+    const char* code;
+    const char* form;
+    QStringList attributes;
+    const char* shot;
+  } cases[] = {
+      {"vesk.ErrorDialog", "vesk_ErrorDialog", {"selector=ErrorDialogBase", "title=Saved"}, "smallest-error"},
+      {"vesk.ErrorDialog",
+       "vesk_ErrorDialog",
+       {"selector=ChoiceDialogBase", "locale=de_DE", "title=" + title, "detail=" + detail, "button_count=3",
+        "enable_description=True", "enable_toggle=True",
+        QString::fromUtf8("button1_title=Das Projekt in einem Ordner auf diesem Computer speichern"),
+        QString::fromUtf8("button1_description=Sie arbeiten dort weiter und kopieren es später zurück"),
+        QString::fromUtf8("button2_title=Erneut versuchen"), QString::fromUtf8("button3_title=Verwerfen")},
+       "longest-choice-de"},
+      {"vesk.OptionalMessageDialog", "vesk_OptionalMessageDialog", {"title=Tip"}, "smallest-optional"},
+      {"vesk.OptionalMessageDialog",
+       "vesk_OptionalMessageDialog",
+       {"locale=de_DE", "title=" + title, "detail=" + detail, "enable_description=True",
+        "enable_do_not_show=True", "show_context=longest"},
+       "longest-optional-de"},
+      {"vesk.PleaseWaitDialog",
+       "vesk_PleaseWaitDialog",
+       {"waiting=True", "locale=de_DE", "enable_esckey_close=True"},
+       "please-wait-de"},
+      {"kvo.MessageBox",
+       "kvo_MessageBox",
+       {"locale=de_DE", "title=" + title + ". " + detail},
+       "longest-message-de"},
+  };
+  for (const auto& c : cases) {
+    Request request(QString::fromLatin1(c.code), c.attributes);
+    QWidget* window = waitForWindow(QString::fromLatin1(c.form));
+    ASSERT_NE(window, nullptr) << c.shot;
+    EXPECT_EQ(waitUntilWhole(window), "") << c.shot;
+    EXPECT_TRUE(window->screen()->availableGeometry().contains(window->frameGeometry())) << c.shot;
+    screenshot(window, QString::fromLatin1(c.shot));
+    press(window, "Escape");
+    ASSERT_EQ(request.finish(), 0) << c.shot;
+    EXPECT_EQ(request.reply().value("selected_button"), "2") << c.shot;
+  }
+}
+
 TEST_F(Dialogs, ALongChoiceTitleWrapsInsteadOfBeingCut) {
   KVOCommandLinkButton button;
   button.setTitle(QStringLiteral("I already have a new license and would like to enter its key right now"));
@@ -966,6 +1016,34 @@ TEST_F(Dialogs, OfflinePolicyLinksOpenTheLocalPageOrExplain) {
   click(window, "decline");
   ASSERT_EQ(request.finish(), 0);
   EXPECT_EQ(request.reply().value("selected_button"), "4");
+
+  // In German the translated addresses count: the German privacy page's link
+  // opens the local page, and the explanation names the German policy page.
+  Request german(QStringLiteral("vesk.PrivacyPolicyDialog"), {"locale=de_DE"});
+  window = waitForWindow(QStringLiteral("vesk_PrivacyPolicyDialog"));
+  ASSERT_NE(window, nullptr);
+  message = window->findChild<KVOHyperlinkLabel*>("message");
+  std::filesystem::remove(opened);
+  emit message->linkActivated(QStringLiteral("https://www.vesk.invalid/de/privacy"));
+  ASSERT_TRUE(spinUntil([&] { return std::filesystem::exists(opened); }));
+  EXPECT_NE(vesk::testbench::readFile(opened).find("/kvohost/Webdepot/PrivacyPolicy.html"),
+            std::string::npos);
+  emit message->linkActivated(QStringLiteral("https://elsewhere.vesk.invalid/terms"));
+  spinUntil([&] {
+    explain = window->findChild<QWidget*>("vesk_InternetConnectionReqDlg");
+    return explain && explain->isVisible();
+  });
+  ASSERT_FALSE(explain.isNull());
+  EXPECT_EQ(explain->windowTitle(), "Internetverbindung erforderlich");
+  const QString explained = explain->findChild<QLabel*>("conditionalText")->text();
+  EXPECT_TRUE(explained.contains("Exportkontrollrichtlinie von Tarnwick")) << explained.toStdString();
+  EXPECT_TRUE(explained.contains("https://www.vesk.invalid/de/export-compliance")) << explained.toStdString();
+  EXPECT_EQ(waitUntilWhole(explain), "");
+  screenshot(explain, "internet-required-de");
+  press(explain.data(), "Return");
+  EXPECT_TRUE(spinUntil([&] { return !explain || !explain->isVisible(); }));
+  press(window, "Escape");
+  ASSERT_EQ(german.finish(), 0);
 }
 
 TEST_F(Dialogs, ARelayThatCannotBeSentSaysSoAndTheHostServesOn) {
