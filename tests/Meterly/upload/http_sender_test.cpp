@@ -9,6 +9,9 @@
 #include <mutex>
 #include <thread>
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
 #include "http_sender.h"
 #include "upload_reply.h"
 #include "upload_request.h"
@@ -118,6 +121,42 @@ TEST_F(HttpSender, PostsTheBodyOverTrustedTlsAndReadsTheReply) {
   EXPECT_EQ(request.body, expected);
   EXPECT_EQ(services.sendingFlags, std::vector<std::string>{"off"});
   EXPECT_TRUE(services.logged("Metric: Communication with Server Elapsed Time: S-7, "));
+}
+
+// The certificate bundle is read once for the uploads of one process: a
+// later upload (one sender each, as the send cycle makes them) and a retry
+// reuse it, and still check the server's certificate.
+TEST_F(HttpSender, LaterUploadsReuseTheCertificateBundle) {
+  auto server = ScriptedHttpServer::https({"usage.vesk.test"});
+  server->route("POST", "/upload", Response::ok(kAccepted, "text/xml"));
+  const char* bundle = "/etc/ssl/certs/ca-certificates.crt";
+  const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(::inotify_add_watch(watch, bundle, IN_OPEN), 0);
+  const auto opens = [&] {
+    int count = 0;
+    alignas(inotify_event) char events[4096];
+    for (ssize_t got; (got = ::read(watch, events, sizeof events)) > 0;)
+      for (char* at = events; at < events + got;
+           at += sizeof(inotify_event) + reinterpret_cast<inotify_event*>(at)->len)
+        ++count;
+    return count;
+  };
+  TestServices services;
+  int read = 0;
+  for (int upload = 0; upload < 3; ++upload) {
+    EXPECT_EQ(send(server->url("/upload", "usage.vesk.test"), services), kSendAccepted) << services.allLog();
+    read += opens();  // read after each: the same event unread is counted once
+  }
+  EXPECT_EQ(read, 1);
+  ScriptedHttpServer::Options options;
+  options.transport = ScriptedHttpServer::Transport::Https;
+  options.certificate = CertificateAuthority::selfSigned({"usage.vesk.test"});
+  ScriptedHttpServer untrusted(options);
+  untrusted.route("POST", "/upload", Response::ok(kAccepted));
+  EXPECT_EQ(send(untrusted.url("/upload", "usage.vesk.test"), services), kSendFailed);
+  EXPECT_TRUE(untrusted.requests().empty());
+  ::close(watch);
 }
 
 // Each way a server can fail gives its result; none counts as accepted.

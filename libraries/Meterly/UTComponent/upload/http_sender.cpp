@@ -81,6 +81,11 @@ class TransferPass {
 /// libcurl's set-up registers: it stops the transfers still running on other
 /// threads first, since they would go on with freed TLS state. A transfer that
 /// does not end in time keeps libcurl as it is.
+///
+/// It also keeps the process's one multi handle: libcurl keeps the
+/// certificate store it read from the bundle in the multi handle, so every
+/// later transfer (the next upload, a retry) verifies with it instead of
+/// reading the bundle again. Transfers take turns on it (`lock`).
 struct CurlSetup {
   CurlSetup() {
     initialised = curl_global_init(CURL_GLOBAL_ALL) == CURLE_OK;
@@ -89,10 +94,19 @@ struct CurlSetup {
   }
   ~CurlSetup() {
     const bool idle = transferGate().CloseAndWait(kTransfersEndWithin);
-    if (initialised && idle) curl_global_cleanup();
+    if (!idle) return;
+    if (multi) curl_multi_cleanup(multi);
+    if (initialised) curl_global_cleanup();
+  }
+  /// The multi handle, made on first use; null when it cannot be made. Call with `lock` held.
+  CURLM* Multi() {
+    if (!multi) multi = curl_multi_init();
+    return multi;
   }
   bool initialised = false;
   bool tls = false;
+  std::mutex lock;
+  CURLM* multi = nullptr;  // guarded by lock
 };
 
 CurlSetup& curlSetup() {
@@ -116,9 +130,6 @@ struct SendFailure {
   std::string message;
 };
 
-struct MultiDeleter {
-  void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
-};
 struct EasyDeleter {
   void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
 };
@@ -226,7 +237,8 @@ int CUTHttpSender::Send(const std::filesystem::path& archive, std::u16string& se
     // Once the process has begun to end, no transfer starts.
     TransferPass pass;
     if (!pass) throw SendFailure{"Payload transmission stopped"};
-    std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
+    std::lock_guard<std::mutex> turn(curlSetup().lock);
+    CURLM* multi = curlSetup().Multi();
     if (!multi) {
       result = kSendNoHandle;
       throw SendFailure{"Fail to initiate libcurl multi session"};
@@ -253,6 +265,14 @@ int CUTHttpSender::Send(const std::filesystem::path& archive, std::u16string& se
       // Certificates are checked as libcurl does by default; nothing older than TLS 1.2.
       curl_easy_setopt(easy, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
     }
+    // The certificate store read from the bundle serves this process's
+    // transfers for an hour; a bundle changed meanwhile counts from then on.
+    // libcurl keeps it only for a bundle file alone: the system's folder of
+    // certificates, which the bundle is made from, is not searched as well.
+    curl_easy_setopt(easy, CURLOPT_CAPATH, nullptr);
+    curl_easy_setopt(easy, CURLOPT_CA_CACHE_TIMEOUT, 3600L);
+    // No connection outlives its upload in the shared multi handle.
+    curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_TIMEOUT, TransferTimeLimitSeconds(services_.TimeoutMilliseconds()));
 
@@ -291,7 +311,7 @@ int CUTHttpSender::Send(const std::filesystem::path& archive, std::u16string& se
 
       started = services_.TimeStamp();
       buffer_.Clear();
-      int code = RunTransfer(multi.get(), easy);
+      int code = RunTransfer(multi, easy);
 
       bool declined = false;
       if (viaProxy) {
@@ -313,7 +333,7 @@ int CUTHttpSender::Send(const std::filesystem::path& archive, std::u16string& se
             curlCredentials.apply(easy, *answer);
             // The proxy's 407 page is no part of the server's reply.
             buffer_.Clear();
-            code = RunTransfer(multi.get(), easy);
+            code = RunTransfer(multi, easy);
           } else {
             services_.Log(5, " NO UserName/Password Input!");
             declined = true;
