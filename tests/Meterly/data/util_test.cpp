@@ -336,6 +336,9 @@ TEST(SendDecisions, SurplusTranscriptsGoOldestFirst) {
   EXPECT_EQ(times[surplus[0]], 1000);
   EXPECT_TRUE(TranscriptsToDelete(times, 501).empty());
   EXPECT_EQ(TranscriptsToDelete({5, 3, 4}, 0).size(), 3u);
+  // Of files equally old, the first listed go first; the result is oldest first.
+  EXPECT_EQ(TranscriptsToDelete({5, 3, 3, 4, 3, 1}, 3), (std::vector<std::size_t>{5, 1, 2}));
+  EXPECT_EQ(TranscriptsToDelete({5, 3, 3, 4, 3, 1}, 1), (std::vector<std::size_t>{5, 1, 2, 4, 3}));
 }
 
 TEST(Exceptions, SeveritiesMapToLogLevels) {

@@ -1,5 +1,10 @@
+#include <platform/atomic_file.h>
+#include <platform/file_facts.h>
+
 #include <algorithm>
 #include <numeric>
+#include <optional>
+#include <string_view>
 
 #include "data/UTTranscriptManager.h"
 
@@ -28,12 +33,49 @@ bool IsTimeToSend(int reason, bool sending, std::int64_t now, std::int64_t lastS
 std::vector<std::size_t> TranscriptsToDelete(const std::vector<std::int64_t>& lastWriteTimes, int maxCount) {
   if (maxCount < 0) maxCount = 0;
   if (lastWriteTimes.size() <= static_cast<std::size_t>(maxCount)) return {};
-  std::vector<std::size_t> order(lastWriteTimes.size());
-  std::iota(order.begin(), order.end(), 0);
+  const std::size_t surplus = lastWriteTimes.size() - static_cast<std::size_t>(maxCount);
+  // The surplus'th oldest time, found in linear time; only the surplus is sorted.
+  std::vector<std::int64_t> times = lastWriteTimes;
+  std::nth_element(times.begin(), times.begin() + static_cast<std::ptrdiff_t>(surplus - 1), times.end());
+  const std::int64_t newestGoing = times[surplus - 1];
+  std::vector<std::size_t> order;
+  order.reserve(surplus);
+  for (std::size_t i = 0; i < lastWriteTimes.size(); ++i)
+    if (lastWriteTimes[i] < newestGoing) order.push_back(i);
+  // Of the files as old as the newest going, the first listed go first.
+  for (std::size_t i = 0; i < lastWriteTimes.size() && order.size() < surplus; ++i)
+    if (lastWriteTimes[i] == newestGoing) order.push_back(i);
   std::stable_sort(order.begin(), order.end(),
                    [&](std::size_t a, std::size_t b) { return lastWriteTimes[a] < lastWriteTimes[b]; });
-  order.resize(lastWriteTimes.size() - static_cast<std::size_t>(maxCount));
   return order;
+}
+
+void ListTranscriptFiles(const std::filesystem::path& dataFolder, std::int64_t staleBefore,
+                         std::vector<TranscriptFile>& transcripts,
+                         std::vector<std::filesystem::path>& leftovers) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  for (fs::directory_iterator product(dataFolder, error), end; !error && product != end;
+       product.increment(error)) {
+    if (!product->is_directory(error)) continue;
+    std::error_code inner;
+    for (fs::directory_iterator entry(product->path() / "Transcripts", inner); !inner && entry != end;
+         entry.increment(inner)) {
+      const std::string& path = entry->path().native();
+      const std::string_view name = std::string_view(path).substr(path.rfind('/') + 1);
+      const bool temporary = vesk::platform::isTemporaryFileName(name);
+      const bool transcript = name.size() >= 4 && name.compare(name.size() - 4, 4, ".utt") == 0;
+      if (!temporary && !transcript) continue;
+      const std::optional<vesk::platform::FileFacts> facts = vesk::platform::fileFacts(path.c_str());
+      if (!facts) continue;
+      if (temporary) {
+        // What a writer killed mid-write left behind.
+        if (facts->modified < staleBefore) leftovers.push_back(entry->path());
+        continue;
+      }
+      transcripts.push_back({entry->path(), facts->modified});
+    }
+  }
 }
 
 }  // namespace meterly

@@ -179,27 +179,19 @@ void CUTTranscriptManager::RemoveOldTranscripts() {
   try {
     CUTConfigManager* config = Config();
     if (!config) return;
-    std::vector<WideString> files;
+    std::vector<TranscriptFile> files;
+    std::vector<std::filesystem::path> leftovers;
+    ListTranscriptFiles(ToPath(config->GetDataFolder()), NowSeconds() - 3600, files, leftovers);
+    std::error_code error;
+    for (const std::filesystem::path& leftover : leftovers) std::filesystem::remove(leftover, error);
     std::vector<std::int64_t> times;
-    for (const WideString& product : ListFolder(config->GetDataFolder(), true)) {
-      for (const WideString& entry : ListFolder(JoinPath(product, u"Transcripts"), false)) {
-        WideString name = GetFileName(entry, false);
-        // What a writer killed mid-write left behind.
-        if (vesk::platform::isTemporaryFileName(ToUtf8(name)) &&
-            GetLastWriteTime(entry) < NowSeconds() - 3600) {
-          RemoveFile(entry);
-          continue;
-        }
-        if (name.size() < 4 || name.compare(name.size() - 4, 4, u".utt") != 0) continue;
-        files.push_back(entry);
-        times.push_back(GetLastWriteTime(entry));
-      }
-    }
+    times.reserve(files.size());
+    for (const TranscriptFile& file : files) times.push_back(file.modified);
     for (std::size_t index : TranscriptsToDelete(times, config->GetMaxFileCount())) {
-      if (!FileExists(files[index])) continue;
-      if (!RemoveFile(files[index])) return;
-      std::string utf8 = ToUtf8(files[index]);
-      UTLog(UT_LOG_DEVDBG, "Remove old transcript file %s", utf8.c_str());
+      const std::filesystem::path& path = files[index].path;
+      if (!std::filesystem::exists(path, error)) continue;
+      if (!std::filesystem::remove(path, error)) return;
+      UTLog(UT_LOG_DEVDBG, "Remove old transcript file %s", path.c_str());
     }
   } catch (...) {
   }

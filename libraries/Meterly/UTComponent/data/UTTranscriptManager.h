@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -38,6 +39,20 @@ bool IsTimeToSend(int reason, bool sending, std::int64_t now, std::int64_t lastS
 /// Of transcripts with these last-write times, the indexes to delete (oldest
 /// first) so that at most `maxCount` remain.
 std::vector<std::size_t> TranscriptsToDelete(const std::vector<std::int64_t>& lastWriteTimes, int maxCount);
+
+/// A transcript file and its last-write time (seconds since 1970).
+struct TranscriptFile {
+  std::filesystem::path path;
+  std::int64_t modified = 0;
+};
+
+/// Appends the transcripts ("*.utt") of every product folder's "Transcripts"
+/// folder under `dataFolder`, and the temporary files of killed writers there
+/// last written before `staleBefore`. One listing and one status query a
+/// file; errors end a folder's walk silently.
+void ListTranscriptFiles(const std::filesystem::path& dataFolder, std::int64_t staleBefore,
+                         std::vector<TranscriptFile>& transcripts,
+                         std::vector<std::filesystem::path>& leftovers);
 
 /// Process-wide singleton (CUTSingleton<CUTTranscriptManager>). Built by
 /// InitUTComponent or RegisterCallbackFunction, destroyed by CleanUp or unload.
