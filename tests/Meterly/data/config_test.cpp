@@ -383,3 +383,14 @@ TEST(ConfigFiles, AMachineFileOthersMayWriteIsNotRead) {
   EXPECT_EQ(Raw(MachineFile()), before);
   EXPECT_EQ(ConfigValues(UserFile())["LogLevel"], "4");
 }
+
+TEST(ConfigFiles, AUserFolderOthersMayWriteToStillGetsItsSavesAndSends) {
+  { CUTConfigManager first; }
+  fs::permissions(UserFolder(), fs::perms::group_write, fs::perm_options::add);
+  CUTConfigManager config;
+  config.SetTarnwickLogin(u"quinn", true);
+  EXPECT_EQ(ConfigValues(UserFile())["TarnwickLogin"], "quinn");
+  std::atomic<bool> cancel{false};
+  CUTFileLock sending(kSendingLockName, UTLockScope::Machine, &cancel, FromPath(UserFolder()));
+  EXPECT_TRUE(sending.IsLocked());
+}

@@ -42,10 +42,16 @@ CUTFileLock::CUTFileLock(const WideString& name, UTLockScope scope, const std::a
     const std::string lockName = LockFileName(name);
     userLock_ = userFolder.empty() ? std::make_unique<NamedLock>(lockName, vesk::platform::LockScope::User)
                                    : std::make_unique<NamedLock>(lockName, ToPath(userFolder));
-    locked_ = userLock_->acquire(std::chrono::milliseconds(-1), cancel) == LockResult::Acquired;
+    LockResult result = userLock_->acquire(std::chrono::milliseconds(-1), cancel);
+    if (result == LockResult::Failed && !userFolder.empty()) {
+      // A folder that others may write to holds no lock; the user's lock folder does.
+      userLock_ = std::make_unique<NamedLock>(lockName, vesk::platform::LockScope::User);
+      result = userLock_->acquire(std::chrono::milliseconds(-1), cancel);
+    }
+    locked_ = result == LockResult::Acquired;
     if (!locked_ || scope != UTLockScope::Machine) return;
     lock_ = std::make_unique<NamedLock>(lockName, vesk::platform::LockScope::Machine);
-    const LockResult result = lock_->acquire(kMachineSendingLockWait, cancel);
+    result = lock_->acquire(kMachineSendingLockWait, cancel);
     if (result == LockResult::Cancelled) {
       locked_ = false;
       userLock_->release();
@@ -65,7 +71,12 @@ CUTFileLock::CUTFileLock(const WideString& name, UTLockScope scope, const WideSt
     lock_ = scope == UTLockScope::Machine
                 ? std::make_unique<NamedLock>(lockName, vesk::platform::LockScope::Machine)
                 : std::make_unique<NamedLock>(lockName, ToPath(folder));
-    const LockResult result = lock_->acquire(wait);
+    LockResult result = lock_->acquire(wait);
+    if (result == LockResult::Failed && scope == UTLockScope::User) {
+      // A folder that others may write to holds no lock; the user's lock folder does.
+      lock_ = std::make_unique<NamedLock>(lockName, vesk::platform::LockScope::User);
+      result = lock_->acquire(wait);
+    }
     locked_ = result == LockResult::Acquired;
     if (!locked_)
       UTLog(UT_LOG_ERROR, "Lock %s not taken (%s): the file is not read or written now", lockName.c_str(),

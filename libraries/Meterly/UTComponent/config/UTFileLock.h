@@ -48,14 +48,16 @@ class CUTFileLock {
   /// taken as the user's lock of that name (waiting as said), then the
   /// machine-wide one for at most kMachineSendingLockWait; without the latter
   /// the guard holds the user's lock alone, and says so in the log. The
-  /// user's lock lives in `userFolder` when given (see the next constructor),
-  /// else in the user's lock folder.
+  /// user's lock lives in `userFolder` when given and private (see the next
+  /// constructor), else in the user's lock folder.
   explicit CUTFileLock(const WideString& name, UTLockScope scope = UTLockScope::User,
                        const std::atomic<bool>* cancel = nullptr, const WideString& userFolder = {});
   /// The lock of a configuration file, waiting at most `wait`. A per-user
   /// file's lock lives in the file's own `folder`, so every process of the
   /// user that uses the file uses the same lock whatever its environment; the
-  /// machine file's lock is machine-wide. A lock not had in time is logged.
+  /// machine file's lock is machine-wide. A folder that others may write to
+  /// holds no lock file: the user's lock folder is used instead. A lock not
+  /// had in time is logged.
   CUTFileLock(const WideString& name, UTLockScope scope, const WideString& folder,
               std::chrono::milliseconds wait = kConfigLockWait);
   ~CUTFileLock();
