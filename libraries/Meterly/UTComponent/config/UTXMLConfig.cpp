@@ -122,6 +122,10 @@ std::optional<std::string> CUTXMLConfig::LoadFile() {
       return text;
     }
     // Empty, unreadable, not XML or past the guards: start again from the defaults.
+    if (attempt == 0 && text && !text->empty()) {
+      std::string path = ToUtf8(FullPath());
+      UTLog(UT_LOG_ERROR, "%s is damaged; it is replaced by its defaults", path.c_str());
+    }
     if (attempt == 0 && !WriteDefaultFile()) break;
   }
   broken_ = true;
