@@ -99,6 +99,19 @@ void CWinWebBrowserControl::keyPressEvent(QKeyEvent* event) { route(event); }
 
 void CWinWebBrowserControl::keyReleaseEvent(QKeyEvent* event) { route(event); }
 
+int navigationErrorStatus(QWebPage::ErrorDomain domain, int error) {
+  switch (domain) {
+    case QWebPage::Http:
+      return error;
+    case QWebPage::QtNetwork:
+      return -qAbs(error);
+    default:
+      // The engine's own numbers start at 100 too: a blocked port (103) must
+      // not read as a network error (103, proxy not found).
+      return -(kEngineErrorBase + qAbs(error));
+  }
+}
+
 bool CWizardWebPage::supportsExtension(Extension extension) const { return extension == ErrorPageExtension; }
 
 bool CWizardWebPage::extension(Extension extension, const ExtensionOption* option, ExtensionReturn*) {
@@ -106,7 +119,7 @@ bool CWizardWebPage::extension(Extension extension, const ExtensionOption* optio
   const auto* error = static_cast<const ErrorPageExtensionOption*>(option);
   if (error->frame != mainFrame()) return false;
   if (error->domain == QtNetwork && error->error == QNetworkReply::OperationCanceledError) return false;
-  mOwner->mainLoadFailed(error->url, error->domain == Http ? error->error : -qAbs(error->error));
+  mOwner->mainLoadFailed(error->url, navigationErrorStatus(error->domain, error->error));
   return false;
 }
 

@@ -120,6 +120,10 @@ class CWinBrowserWidget : public CBrowserWidget {
   int mLoadStatus = 0;
 };
 
+/// The status of a failed main-page load, in the ranges the browser widget's
+/// sigNavigateError documents, from the engine's error domain and number.
+int navigationErrorStatus(QWebPage::ErrorDomain domain, int error);
+
 /// The wizard's browser widget, made without a parent (`parent` is not used:
 /// the window adopts the widget into its layout); null when it cannot be made.
 CWinBrowserWidget* createBrowserWidget(QWidget* parent);

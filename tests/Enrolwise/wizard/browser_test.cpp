@@ -213,8 +213,11 @@ TEST(Wizard, FailedLoadsLeadToTheirReactionPages) {
   } rows[] = {
       {QStringLiteral("Missing.html"), true, QStringLiteral("EWProcessingError.html"), 0, "Navigation Error"},
       {QStringLiteral("Missing.html"), false, QStringLiteral("EWOffline.html"), 0, "Navigation Error"},
+      // A network error and the engine's own refusal have numbers that never meet.
       {QStringLiteral("http://127.0.0.1:%1/x.html").arg(refusing.port()), true,
-       QStringLiteral("EWProcessingError.html"), 0, "Navigation Error"},
+       QStringLiteral("EWProcessingError.html"), -1, "Navigation Error"},
+      {QStringLiteral("http://127.0.0.1:25/x.html"), true, QStringLiteral("EWProcessingError.html"), -1103,
+       "<ber:ErrorCode>-1103</ber:ErrorCode>"},
       {QString::fromStdString(server.url("/absent.html")), true, QStringLiteral("EWProcessingError.html"),
        404, "Navigation Error"},
       {QString::fromStdString(server.url("/silent.html")), true, QStringLiteral("EWTimeout.html"), 0,

@@ -10,6 +10,10 @@ namespace vesk::enrolwise {
 
 class IContentController;
 
+/// Added to the web engine's own error numbers in a navigation-error status
+/// (negated), so that they stay apart from the network's.
+inline constexpr int kEngineErrorBase = 1000;
+
 class ENROLWISE_EXPORT CBrowserWidget : public QWidget {
   Q_OBJECT
  public:
@@ -39,7 +43,11 @@ class ENROLWISE_EXPORT CBrowserWidget : public QWidget {
   void sigDocumentComplete(QString url);
   /// Setting `bCancel` cancels the navigation.
   void sigBeforeNavigate2(QString url, bool& bCancel);
-  /// `status`: the HTTP status of the page, or the negative network error.
+  /// `status`, in three ranges that never meet: 400 to 599 the page's HTTP
+  /// status; -1 to -999 a network error, minus its QNetworkReply::NetworkError
+  /// (-1 a refused connection, -103 no such proxy); -1001 and below the web
+  /// engine's own refusal, minus 1000 plus the engine's number (-1103 a
+  /// blocked port, -1101 an address it cannot show).
   void sigNavigateError(QString url, int status, bool& cancel);
 };
 
