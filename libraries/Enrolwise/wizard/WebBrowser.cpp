@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QAuthenticator>
+#include <QDesktopServices>
 #include <QKeyEvent>
 #include <QNetworkReply>
 #include <QPointer>
@@ -28,10 +29,25 @@ void CBrowserWidget::hideScrollBars(bool) {}
 
 CWizardWebPage::CWizardWebPage(CWinBrowserWidget* owner) : QWebPage(owner), mOwner(owner) {}
 
+bool isWebOrMailAddress(const QUrl& url) {
+  const QString scheme = url.scheme().toLower();
+  return scheme == QLatin1String("http") || scheme == QLatin1String("https") ||
+         scheme == QLatin1String("mailto");
+}
+
 bool CWizardWebPage::acceptNavigationRequest(QWebFrame* frame, const QNetworkRequest& request,
                                              NavigationType) {
+  // A link that asks for a new window ("_blank", or a target no frame has)
+  // comes without a frame. It is no navigation of the wizard's page: the
+  // window and its handler are not told, and no window opens. A web or mail
+  // address goes to the desktop's own handler; anything else is refused, so
+  // that a page cannot start other programs through odd schemes.
+  if (!frame) {
+    if (isWebOrMailAddress(request.url())) QDesktopServices::openUrl(request.url());
+    return false;
+  }
   // Frames navigate on their own; the wizard follows its main page only.
-  if (frame && frame != mainFrame()) return true;
+  if (frame != mainFrame()) return true;
   return mOwner->beforeNavigate(request.url());
 }
 

@@ -120,6 +120,10 @@ class CWinBrowserWidget : public CBrowserWidget {
   int mLoadStatus = 0;
 };
 
+/// Whether a link that asks for a new window may go to the desktop's handler:
+/// an http, https or mailto address.
+bool isWebOrMailAddress(const QUrl& url);
+
 /// The status of a failed main-page load, in the ranges the browser widget's
 /// sigNavigateError documents, from the engine's error domain and number.
 int navigationErrorStatus(QWebPage::ErrorDomain domain, int error);

@@ -45,8 +45,13 @@ QString pageLink(const QString& id, const QString& target) {
 class DesktopRecorder : public QObject {
   Q_OBJECT
  public:
-  DesktopRecorder() { QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "open"); }
-  ~DesktopRecorder() override { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
+  explicit DesktopRecorder(const QStringList& schemes = {QStringLiteral("file")}) : schemes_(schemes) {
+    for (const QString& scheme : schemes_) QDesktopServices::setUrlHandler(scheme, this, "open");
+  }
+  ~DesktopRecorder() override {
+    for (const QString& scheme : schemes_) QDesktopServices::unsetUrlHandler(scheme);
+  }
+  const QStringList schemes_;
   QList<QUrl> opened;
  public slots:
   void open(const QUrl& url) { opened << url; }
@@ -167,6 +172,62 @@ TEST(WizardFakeFile, OnlyTheApplicationsInformationPageIsOpened) {
     }
   }
   QDir::setCurrent(oldCurrent);
+}
+
+TEST(WizardNewWindow, ALinkForANewWindowIsNoNavigationOfThePage) {
+  const auto link = [](const char* id, const char* target, const char* href) {
+    return QStringLiteral("<a id=\"%1\" target=\"%2\" href=\"%3\">%1</a>")
+        .arg(QLatin1String(id), QLatin1String(target), QLatin1String(href));
+  };
+  const QString resources =
+      writePages(tempRoot(QStringLiteral("pages")),
+                 {{"Start.html", page("Start", link("help", "_blank", "HelpPage.html") +
+                                                   link("web", "_blank", "http://www.vesk.test/a") +
+                                                   link("mail", "other", "mailto:help@vesk.test") +
+                                                   link("odd", "_blank", "ftp://www.vesk.test/x") +
+                                                   pageLink("next", "NextPage.html"))},
+                  {"HelpPage.html", page("Help", "")},
+                  {"NextPage.html", page("Next", "")},
+                  {"EWTimeout.html", page("Time-out", "")}});
+  DesktopRecorder desktop(
+      {QStringLiteral("http"), QStringLiteral("mailto"), QStringLiteral("ftp"), QStringLiteral("file")});
+  QStringList told;
+  QStringList clicks{QStringLiteral("#help"), QStringLiteral("#web"), QStringLiteral("#mail"),
+                     QStringLiteral("#odd")};
+  QString finished;
+  WizardDescription description;
+  description.connectTimeout = QStringLiteral("1");
+  description.defaultHandler = [&] {
+    return new ScriptedHandler([&](ScriptedHandler& h, const QString& url) {
+      finished = pageNameFromUrl(url);
+      CPortalWnd* window = h.mpCPortalWnd;
+      later([window] { window->done(1); });
+    });
+  };
+  // The start page's handler stays in place: each click is followed by the next.
+  std::function<void(ScriptedHandler&)> clickNext = [&](ScriptedHandler& h) {
+    if (clicks.isEmpty()) {
+      clickOn(viewOf(h), QStringLiteral("#next"));
+      return;
+    }
+    clickOn(viewOf(h), clicks.takeFirst());
+    later([&h, &clickNext] { clickNext(h); });
+  };
+  auto* start = new ScriptedHandler(
+      [&](ScriptedHandler& h, const QString&) { later([&h, &clickNext] { clickNext(h); }); },
+      [&](ScriptedHandler& h, const QString& url, bool&) {
+        told << pageNameFromUrl(url);
+        // The next page's own handler takes over.
+        if (url.contains(QLatin1String("NextPage.html"))) h.redirectPage = description.defaultHandler();
+      });
+  EXPECT_EQ(runWizard(resources, QStringLiteral("Start.html"), start, description), WizardFinished);
+  EXPECT_EQ(told, QStringList{QStringLiteral("NextPage.html")})
+      << "the handler heard only of its own navigation";
+  EXPECT_EQ(finished, QStringLiteral("NextPage.html")) << "no time-out page, no help page in the wizard";
+  QStringList opened;
+  for (const QUrl& url : desktop.opened) opened << url.toString();
+  EXPECT_EQ(opened,
+            (QStringList{QStringLiteral("http://www.vesk.test/a"), QStringLiteral("mailto:help@vesk.test")}));
 }
 
 namespace {
@@ -325,8 +386,8 @@ TEST(WizardContent, TheControllerWorksOnTheLiveDocumentAndTreatsTextsAsData) {
 
     c.setLink(QString(), QStringLiteral("para"), QStringLiteral("http://x/"));
     EXPECT_FALSE(c.pageHtml().contains(QLatin1String("http://x/")));
-    c.setLink(QString(), QStringLiteral("anchor"), QStringLiteral("Next.html"));
-    EXPECT_TRUE(c.pageHtml().contains(QLatin1String("Next.html")));
+    c.setLink(QString(), QStringLiteral("anchor"), QStringLiteral("NextPage.html"));
+    EXPECT_TRUE(c.pageHtml().contains(QLatin1String("NextPage.html")));
     c.setInnerText(QString(), QStringLiteral("para"), QStringLiteral("<b>plain</b>"));
     EXPECT_EQ(c.getInnerHtml(QStringLiteral("para"), 0), QStringLiteral("&lt;b&gt;plain&lt;/b&gt;"));
     c.setStyleText(QString(), QStringLiteral("para"), QStringLiteral("color: red"));
@@ -356,7 +417,7 @@ TEST(WizardContent, AControllerWithoutADocumentAnswersEverythingEmpty) {
   c.setSelectValues(f, n, QStringLiteral("v"));
   c.setCheckedValues(f, n, QStringLiteral("v"));
   c.setInnerHtml(n, QStringLiteral("<b>x</b>"), 0);
-  c.setLink(f, n, QStringLiteral("Next.html"));
+  c.setLink(f, n, QStringLiteral("NextPage.html"));
   c.setInnerText(f, n, QStringLiteral("x"));
   c.setStyleText(f, n, QStringLiteral("color: red"));
   EXPECT_EQ(c.getElementValue(f, n, 0), QString());
