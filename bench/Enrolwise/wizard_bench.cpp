@@ -1,6 +1,7 @@
 // How long the wizard takes to show its first page and to step to the next,
 // beside a bare web view loading the same pages in the same process, and
-// whether 100 runs leave a window, a working folder or a descriptor behind.
+// whether 100 runs leave a window, a working folder, a descriptor or memory
+// behind.
 
 #include <Enrolwise/BrowserWidget.h>
 #include <Enrolwise/Enrolwise.h>
@@ -23,6 +24,7 @@
 #include <functional>
 #include <vector>
 
+#include "platform/process_memory.h"
 #include "testbench/display_server.h"
 #include "testbench/environment.h"
 
@@ -192,11 +194,16 @@ int main(int argc, char** argv) {
   const int windowsBefore = QApplication::topLevelWidgets().size();
   const int descriptorsBefore = descriptorCount();
   const int foldersBefore = workingFolders();
+  const long long heapBefore = static_cast<long long>(vesk::platform::heapBytesInUse());
+  const long long residentBefore = static_cast<long long>(vesk::platform::residentBytes());
   for (int i = 0; i < 100; ++i) wizard(instance);
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  std::printf("100 runs    windows %+d  working folders %+d  descriptors %+d\n",
-              int(QApplication::topLevelWidgets().size()) - windowsBefore, workingFolders() - foldersBefore,
-              descriptorCount() - descriptorsBefore);
+  const long long heapGrown = static_cast<long long>(vesk::platform::heapBytesInUse()) - heapBefore;
+  const long long residentGrown = static_cast<long long>(vesk::platform::residentBytes()) - residentBefore;
+  std::printf(
+      "100 runs    windows %+d  working folders %+d  descriptors %+d  heap %+lld KiB  resident %+lld KiB\n",
+      int(QApplication::topLevelWidgets().size()) - windowsBefore, workingFolders() - foldersBefore,
+      descriptorCount() - descriptorsBefore, heapGrown / 1024, residentGrown / 1024);
   EWReleaseInstance(instance);
   hostileValidatorInput();
   return 0;

@@ -17,6 +17,7 @@
 #include <QMessageBox>
 #include <QSettings>
 #include <QTranslator>
+#include <QWebSettings>
 #include <memory>
 
 #include <qtls/defaultssl.h>
@@ -178,6 +179,10 @@ int RunWizard(void* handle, const QString& startPage, CPageHandler* startHandler
   }
   const int result = resultFor(exitCode);
   window.reset();
+  // The engine keeps what each run loaded, and every run's pages and page
+  // data script come from a folder of their own: a host that runs the
+  // wizard again and again would grow by each run's pages.
+  QWebSettings::clearMemoryCaches();
   for (QTranslator* texts : {networkTexts.get(), qtTexts.get(), wizardTexts.get()})
     if (texts) QCoreApplication::removeTranslator(texts);
   return result;

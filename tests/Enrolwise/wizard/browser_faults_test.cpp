@@ -19,6 +19,7 @@
 #include <QWebFrame>
 #include <QWebView>
 
+#include "platform/process_memory.h"
 #include "testbench/environment.h"
 #include "testbench/http_server.h"
 #include "wizard/WebBrowser.h"
@@ -228,6 +229,40 @@ TEST(WizardNewWindow, ALinkForANewWindowIsNoNavigationOfThePage) {
   for (const QUrl& url : desktop.opened) opened << url.toString();
   EXPECT_EQ(opened,
             (QStringList{QStringLiteral("http://www.vesk.test/a"), QStringLiteral("mailto:help@vesk.test")}));
+}
+
+TEST(WizardMemory, ManyRunsInOneProcessKeepAFlatFootprint) {
+  const QString resources =
+      writePages(tempRoot(QStringLiteral("pages")),
+                 {{"FirstPage.html", page("First", pageLink("next", "SecondPage.html"))},
+                  {"SecondPage.html", page("Second", "")}});
+  const auto run = [&] {
+    auto* start = new ScriptedHandler(
+        [](ScriptedHandler& h, const QString&) {
+          CPortalWnd* window = h.mpCPortalWnd;
+          later([window] { window->openPage(QStringLiteral("SecondPage.html")); });
+        },
+        [](ScriptedHandler& h, const QString&, bool&) {
+          h.redirectPage = new ScriptedHandler([](ScriptedHandler& second, const QString&) {
+            CPortalWnd* window = second.mpCPortalWnd;
+            later([window] { window->done(1); });
+          });
+        });
+    ASSERT_EQ(runWizard(resources, QStringLiteral("FirstPage.html"), start, WizardDescription{}),
+              WizardFinished);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  };
+  // The engine's own one-time allocations come first.
+  for (int i = 0; i < 30; ++i) run();
+  // Resident memory: the engine allocates much of its own outside the C heap.
+  const std::size_t before = vesk::platform::residentBytes();
+  ASSERT_GT(before, 0u);
+  constexpr int kRuns = 150;
+  for (int i = 0; i < kRuns; ++i) run();
+  const long long grown =
+      static_cast<long long>(vesk::platform::residentBytes()) - static_cast<long long>(before);
+  // A run that kept 18 KiB would grow the process by 2.7 MiB here.
+  EXPECT_LT(grown, 1024 * 1024) << grown / kRuns << " bytes a run";
 }
 
 namespace {
