@@ -289,6 +289,10 @@ TEST_F(UploadCycle, CleanUpDoesNotWaitForABusyDisk) {
   options.pipeStdin = true;
   options.pipeStdout = true;
   options.environment["LD_PRELOAD"] = SLOW_DISK;
+  // A preloaded library must not trip the address sanitizer's check of the load order.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  options.environment["ASAN_OPTIONS"] =
+      std::string(asan ? asan : "") + (asan ? ":" : "") + "verify_asan_link_order=0";
   ChildProcess host({UPLOAD_HOST}, options);
   ASSERT_EQ(host.readLine(Milliseconds(30000)), std::optional<std::string>("ready"));
   host.closeStdin();
