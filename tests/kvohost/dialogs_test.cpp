@@ -514,6 +514,17 @@ TEST_F(Dialogs, OptionalMessageRemembersDoNotShowPerContext) {
     EXPECT_EQ(request.reply().value("selected_button"), "2");
   }
 
+  // The keyboard alone: Tab to the box, Space ticks it, Return answers OK.
+  Request keys(QStringLiteral("vesk.OptionalMessageDialog"),
+               {"enable_do_not_show=True", "show_context=keys", "title=Keyboard"});
+  window = waitForWindow(QStringLiteral("vesk_OptionalMessageDialog"));
+  ASSERT_NE(window, nullptr);
+  press(window, "Tab space Return");
+  ASSERT_EQ(keys.finish(), 0);
+  EXPECT_EQ(keys.reply().value("selected_button"), "1");
+  EXPECT_TRUE(
+      QSettings(QSettings::NativeFormat, QSettings::UserScope, "Tarnwick", "KVO").value("keys").toBool());
+
   // A settings location from the request that leaves the settings folder is not used.
   Request evil(QStringLiteral("vesk.OptionalMessageDialog"),
                {"enable_do_not_show=True", "settings_org=..", "settings_app=../../escaped", "title=Evil"});

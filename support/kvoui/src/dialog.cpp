@@ -3,7 +3,7 @@
 #include "loader.h"
 
 #include <QCloseEvent>
-#include <QPushButton>
+#include <QShowEvent>
 
 KVOUIDialog::KVOUIDialog(QWidget* parent, Qt::WindowFlags flags) : QDialog(parent, flags) {
   setAttribute(Qt::WA_DeleteOnClose);
@@ -65,6 +65,7 @@ void KVOUIDialog::closeEvent(QCloseEvent* event) {
 }
 
 void KVOUIDialog::showEvent(QShowEvent* event) {
+  if (!event->spontaneous()) kvoui::focusFirstTabStop(this);
   QDialog::showEvent(event);
   emit dialog_show();
 }
@@ -96,13 +97,6 @@ KVOUIWidget* KVOUIWidget::create(const QString& name, const QString& locale, QWi
 }
 
 void KVOUIWidget::showEvent(QShowEvent* event) {
+  if (!event->spontaneous()) kvoui::focusFirstTabStop(this);
   QWidget::showEvent(event);
-  if (shown_) return;
-  shown_ = true;
-  for (QPushButton* button : findChildren<QPushButton*>()) {
-    if (button->isDefault() && button->isVisibleTo(this) && button->isEnabled()) {
-      button->setFocus(Qt::OtherFocusReason);
-      return;
-    }
-  }
 }

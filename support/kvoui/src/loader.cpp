@@ -4,12 +4,14 @@
 #include <kvoui/element.h>
 #include <kvoui/widgets.h>
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTranslator>
 #include <QUiLoader>
 #include <QVBoxLayout>
+#include <QXmlStreamReader>
 
 namespace kvoui {
 namespace {
@@ -67,6 +69,20 @@ class ScopedTranslator {
   QTranslator* translator_;
 };
 
+/// The names the form file's <tabstops> list, in order.
+QStringList tabStops(const QByteArray& formFile) {
+  QStringList names;
+  QXmlStreamReader reader(formFile);
+  while (!reader.atEnd()) {
+    reader.readNext();
+    if (reader.isStartElement() && reader.name() == QLatin1String("tabstop"))
+      names << reader.readElementText();
+  }
+  return names;
+}
+
+const char kTabStops[] = "kvouiTabStops";
+
 }  // namespace
 
 bool isFormName(const QString& name) {
@@ -78,12 +94,34 @@ QWidget* loadForm(const QString& name, const QString& locale, QWidget* parent) {
   if (!isFormName(name)) return nullptr;
   QFile file(QStringLiteral(":/forms/%1.ui").arg(name));
   if (!file.open(QIODevice::ReadOnly)) return nullptr;
+  const QByteArray data = file.readAll();
+  QBuffer buffer;
+  buffer.setData(data);
+  buffer.open(QIODevice::ReadOnly);
   ScopedTranslator translation(
       KVOTranslatorCache::translatorForLocale(KVOUIElement::translationCatalog(), locale));
   Loader loader;
-  QWidget* form = loader.load(&file, parent);
-  if (!form) KVOBase::logError(QStringLiteral("kvoui: form %1: %2").arg(name, loader.errorString()));
+  QWidget* form = loader.load(&buffer, parent);
+  if (!form) {
+    KVOBase::logError(QStringLiteral("kvoui: form %1: %2").arg(name, loader.errorString()));
+    return nullptr;
+  }
+  form->setProperty(kTabStops, tabStops(data));
   return form;
+}
+
+void focusFirstTabStop(QWidget* window) {
+  if (window->focusWidget()) return;  // a handler chose the focus
+  for (QWidget* form : window->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+    for (const QString& name : form->property(kTabStops).toStringList()) {
+      QWidget* widget = form->findChild<QWidget*>(name);
+      if (widget && widget->isVisibleTo(window) && widget->isEnabled() &&
+          widget->focusPolicy() != Qt::NoFocus) {
+        widget->setFocus(Qt::TabFocusReason);
+        return;
+      }
+    }
+  }
 }
 
 void embedForm(QWidget* window, QWidget* form) {

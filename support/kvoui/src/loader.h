@@ -14,6 +14,13 @@ bool isFormName(const QString& name);
 /// texts translated for `locale`; null when there is no such form.
 QWidget* loadForm(const QString& name, const QString& locale, QWidget* parent);
 
+/// Gives the focus to the first widget of the form's tab order that can take
+/// it, unless the window's focus was chosen already. The form loader keeps
+/// the tab order of a form file only as far as the order the widgets were
+/// made in, so without this a window opens with the focus on whichever
+/// widget came first (the help form's text view, the optional message's box).
+void focusFirstTabStop(QWidget* window);
+
 /// Puts `form` into `window` so that it fills it, taking over its title and size limits.
 void embedForm(QWidget* window, QWidget* form);
 

@@ -45,8 +45,7 @@ class KVOUI_EXPORT KVOUIDialog : public QDialog {
   bool closeOnEscape_ = true;
 };
 
-/// A plain window holding one form. Having no dialog to press its default
-/// button on Return, it opens with the focus on that button.
+/// A plain window holding one form.
 class KVOUI_EXPORT KVOUIWidget : public QWidget {
   Q_OBJECT
  public:
@@ -61,5 +60,4 @@ class KVOUI_EXPORT KVOUIWidget : public QWidget {
  private:
   KVOUIWidget(QWidget* parent, Qt::WindowFlags flags);
   KVOUIElement* element_ = nullptr;  // child
-  bool shown_ = false;
 };
