@@ -1,5 +1,6 @@
 #include <platform/file_facts.h>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -39,6 +40,27 @@ std::optional<FileFacts> fileFacts(const char* path) {
   struct statx info {};
   if (::statx(AT_FDCWD, path, 0, kWanted, &info) != 0) return std::nullopt;
   return factsOf(info);
+}
+
+bool forEachEntry(const char* folder, const std::function<bool(std::string_view name)>& wanted,
+                  const std::function<void(std::string_view name, const FileFacts& facts)>& visit) {
+  if (!folder || !*folder) return false;
+  const int fd = ::open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  DIR* listing = ::fdopendir(fd);
+  if (!listing) {
+    ::close(fd);
+    return false;
+  }
+  while (const dirent* entry = ::readdir(listing)) {
+    const std::string_view name(entry->d_name);
+    if (name == "." || name == ".." || !wanted(name)) continue;
+    struct statx info {};
+    if (::statx(fd, entry->d_name, 0, kWanted, &info) != 0) continue;
+    visit(name, factsOf(info));
+  }
+  ::closedir(listing);
+  return true;
 }
 
 std::int64_t streamPosition(std::FILE* file) {

@@ -7,7 +7,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
+#include <functional>
 #include <optional>
+#include <string_view>
 
 namespace vesk::platform {
 
@@ -27,6 +29,14 @@ std::optional<FileFacts> streamFacts(std::FILE* file);
 
 /// The facts of the file at `path`, following symbolic links; nothing when it does not exist.
 std::optional<FileFacts> fileFacts(const char* path);
+
+/// For each entry directly in `folder` (not "." or ".."), in listing order:
+/// when `wanted` says so for its name, the entry's facts (following symbolic
+/// links) go to `visit`. One status query a wanted entry, made relative to the
+/// open folder. False when the folder cannot be read; entries that vanish
+/// meanwhile are skipped.
+bool forEachEntry(const char* folder, const std::function<bool(std::string_view name)>& wanted,
+                  const std::function<void(std::string_view name, const FileFacts& facts)>& visit);
 
 /// The current position of `file` in bytes, or -1 when the stream cannot be
 /// positioned (a pipe, a socket, a terminal).

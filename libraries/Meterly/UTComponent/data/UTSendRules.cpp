@@ -58,23 +58,22 @@ void ListTranscriptFiles(const std::filesystem::path& dataFolder, std::int64_t s
   for (fs::directory_iterator product(dataFolder, error), end; !error && product != end;
        product.increment(error)) {
     if (!product->is_directory(error)) continue;
-    std::error_code inner;
-    for (fs::directory_iterator entry(product->path() / "Transcripts", inner); !inner && entry != end;
-         entry.increment(inner)) {
-      const std::string& path = entry->path().native();
-      const std::string_view name = std::string_view(path).substr(path.rfind('/') + 1);
-      const bool temporary = vesk::platform::isTemporaryFileName(name);
-      const bool transcript = name.size() >= 4 && name.compare(name.size() - 4, 4, ".utt") == 0;
-      if (!temporary && !transcript) continue;
-      const std::optional<vesk::platform::FileFacts> facts = vesk::platform::fileFacts(path.c_str());
-      if (!facts) continue;
-      if (temporary) {
-        // What a writer killed mid-write left behind.
-        if (facts->modified < staleBefore) leftovers.push_back(entry->path());
-        continue;
-      }
-      transcripts.push_back({entry->path(), facts->modified});
-    }
+    const fs::path folder = product->path() / "Transcripts";
+    vesk::platform::forEachEntry(
+        folder.c_str(),
+        [](std::string_view name) {
+          return vesk::platform::isTemporaryFileName(name) ||
+                 (name.size() >= 4 && name.compare(name.size() - 4, 4, ".utt") == 0);
+        },
+        [&](std::string_view name, const vesk::platform::FileFacts& facts) {
+          if (facts.folder) return;
+          if (vesk::platform::isTemporaryFileName(name)) {
+            // What a writer killed mid-write left behind.
+            if (facts.modified < staleBefore) leftovers.push_back(folder / name);
+            return;
+          }
+          transcripts.push_back({folder / name, facts.modified});
+        });
   }
 }
 

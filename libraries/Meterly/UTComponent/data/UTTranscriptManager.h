@@ -48,8 +48,8 @@ struct TranscriptFile {
 
 /// Appends the transcripts ("*.utt") of every product folder's "Transcripts"
 /// folder under `dataFolder`, and the temporary files of killed writers there
-/// last written before `staleBefore`. One listing and one status query a
-/// file; errors end a folder's walk silently.
+/// last written before `staleBefore`; folders of such names are no files. One
+/// listing and one status query a file; errors end a folder's walk silently.
 void ListTranscriptFiles(const std::filesystem::path& dataFolder, std::int64_t staleBefore,
                          std::vector<TranscriptFile>& transcripts,
                          std::vector<std::filesystem::path>& leftovers);
