@@ -123,7 +123,9 @@ class METERLY_EXPORT CUTUserInfo : public CUTObject {
 };
 
 /// The library's entry points. None throws; each may block on disk I/O and on
-/// locks shared with other processes of the user, never on the network.
+/// locks shared with other processes, never on the network. A lock that
+/// another process keeps (one that is stopped, or another user's) costs at
+/// most about two seconds a file; the read or save it guards is then skipped.
 class METERLY_EXPORT CUTFacade {
  public:
   /// Starts usage tracking: reads the configuration files (creating them with
