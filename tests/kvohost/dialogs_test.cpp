@@ -353,6 +353,50 @@ TEST_F(Dialogs, EveryFormKeepsItsTextsWholeAtItsSmallestAndWithLongGermanTexts) 
   }
 }
 
+TEST_F(Dialogs, ATextTallerThanTheScreenScrollsAndTheButtonsStayInSight) {
+  QString huge;
+  for (int i = 0; i < 60; ++i) huge += kLongDetail + " ";
+  const struct {
+    const char* code;
+    const char* form;
+    QStringList attributes;
+    const char* button;
+  } cases[] = {
+      {"kvo.MessageBox", "kvo_MessageBox", {"title=" + huge}, "button0"},
+      {"vesk.ErrorDialog",
+       "vesk_ErrorDialog",
+       {"selector=ErrorDialogBase", "title=Too long", "detail=" + huge},
+       "close"},
+      {"vesk.OptionalMessageDialog",
+       "vesk_OptionalMessageDialog",
+       {"title=Too long", "detail=" + huge, "enable_description=True"},
+       "OK"},
+  };
+  for (const auto& c : cases) {
+    Request request(QString::fromLatin1(c.code), c.attributes);
+    QWidget* window = waitForWindow(QString::fromLatin1(c.form));
+    ASSERT_NE(window, nullptr) << c.form;
+    spinUntil([] { return false; }, 200);
+    EXPECT_TRUE(window->screen()->availableGeometry().contains(window->frameGeometry()))
+        << c.form << " is " << window->frameGeometry().height() << " high";
+    auto* button = window->findChild<QWidget*>(QString::fromLatin1(c.button));
+    ASSERT_NE(button, nullptr);
+    EXPECT_TRUE(window->rect().contains(QRect(button->mapTo(window, QPoint()), button->size()))) << c.form;
+    auto* area = window->findChild<QScrollArea*>();
+    ASSERT_NE(area, nullptr) << c.form;
+    QScrollBar* bar = area->verticalScrollBar();
+    EXPECT_TRUE(bar->isVisible()) << c.form;
+    // The keyboard reaches the end of the text.
+    for (int i = 0; i < 6 && !area->hasFocus(); ++i) press(window, "Tab");
+    ASSERT_TRUE(area->hasFocus()) << c.form;
+    for (int i = 0; i < 60 && bar->value() < bar->maximum(); ++i) press(window, "Next");
+    EXPECT_EQ(bar->value(), bar->maximum()) << c.form;
+    screenshot(window, QStringLiteral("taller-than-the-screen-%1").arg(QString::fromLatin1(c.form)));
+    press(window, "Escape");
+    ASSERT_EQ(request.finish(), 0) << c.form;
+  }
+}
+
 TEST_F(Dialogs, ALongChoiceTitleWrapsInsteadOfBeingCut) {
   KVOCommandLinkButton button;
   button.setTitle(QStringLiteral("I already have a new license and would like to enter its key right now"));

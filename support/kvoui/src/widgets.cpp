@@ -213,6 +213,11 @@ QSize KVOScrollArea::minimumSizeHint() const {
   return {width, kLinesInSight * fontMetrics().lineSpacing() + frame};
 }
 
+bool KVOScrollArea::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == widget() && event->type() == QEvent::LayoutRequest) updateGeometry();
+  return QScrollArea::eventFilter(watched, event);
+}
+
 KVOLightStdButton::KVOLightStdButton(QWidget* parent) : QPushButton(parent) {
   setStyleSheet(
       QStringLiteral("KVOLightStdButton { background: #f6f7f9; border: 1px solid #aab2bd; border-radius: "

@@ -103,6 +103,10 @@ class KVOUI_EXPORT KVOScrollArea : public QScrollArea {
   QSize sizeHint() const override;
   /// Room for a few lines: what is more scrolls.
   QSize minimumSizeHint() const override;
+
+ protected:
+  /// Passes a change of its contents' layout on to the layout it is in.
+  bool eventFilter(QObject* watched, QEvent* event) override;
 };
 
 /// The light push button of the forms.
