@@ -43,8 +43,9 @@ ENROLWISE_EXPORT void EWSetProductResourceValue(void* handle, int index, const c
  * process's foreground window to the front. */
 ENROLWISE_EXPORT void EWSetParentPID(void* handle, int processId);
 
-/* Folder of the service-URL cache file for discoveries made for this instance;
- * copied as EWSetResourceLocation copies. */
+/* Stores a folder for the service-URL cache file with the instance, copied as
+ * EWSetResourceLocation copies. Nothing in this library reads it: EWRunWizard
+ * does not, and EWURIDiscover always uses the default folder. */
 ENROLWISE_EXPORT void EWSetCustomURLIniPath(void* handle, const char16_t* text, int maxLength);
 
 /* Locale of the run, language and country joined by "_" (for example "de_DE");
