@@ -55,7 +55,12 @@ class FinishPage : public DescribedPage {
     DescribedPage::processDocComplete(url);
     mpContentController->setInnerText(QString(), QStringLiteral("greeting"),
                                       QStringLiteral("Welcome aboard, %1.").arg(enrolment_.name));
-    mpContentController->setInnerText(QString(), QStringLiteral("address"), enrolment_.email);
+    // The page reads well without an address; with one it names it.
+    if (!enrolment_.email.isEmpty()) {
+      mpContentController->setInnerText(QString(), QStringLiteral("address"), enrolment_.email);
+      mpContentController->setStyleText(QString(), QStringLiteral("owner"),
+                                        QStringLiteral("display: inline"));
+    }
   }
 
  private:

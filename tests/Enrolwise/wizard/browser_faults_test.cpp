@@ -265,6 +265,42 @@ TEST(WizardMemory, ManyRunsInOneProcessKeepAFlatFootprint) {
   EXPECT_LT(grown, 1024 * 1024) << grown / kRuns << " bytes a run";
 }
 
+// The example's pages as a user meets them, each shown without the example's
+// own handlers, as a C host shows them; each is saved as a screenshot.
+TEST(ExamplePages, ReactionPagesAndTheFinishPageReadWellWithoutTheExamplesHandlers) {
+  QDir().mkpath(QStringLiteral(VESK_SCREENSHOT_DIR));
+  for (const QString& name : {QStringLiteral("EWOffline.html"), QStringLiteral("EWProcessingError.html"),
+                              QStringLiteral("EWTimeout.html"), QStringLiteral("Finish.html")}) {
+    QString title, heading, message;
+    QList<int> lineStarts;
+    auto* start = new ScriptedHandler([&](ScriptedHandler& h, const QString&) {
+      QWebFrame* frame = viewOf(h)->page()->mainFrame();
+      title = frame->title();
+      heading = frame->findFirstElement(QStringLiteral("h1")).toPlainText();
+      message = frame->findFirstElement(QStringLiteral(".content")).toPlainText().simplified();
+      for (const QWebElement& line : frame->findAllElements(QStringLiteral(".content h1, .content p")))
+        lineStarts << line.geometry().left();
+      CPortalWnd* window = h.mpCPortalWnd;
+      later([window, name] {
+        window->grab().save(QStringLiteral(VESK_SCREENSHOT_DIR "/example-") + name.chopped(5) +
+                            QStringLiteral(".png"));
+        window->done(1);
+      });
+    });
+    WizardDescription description;
+    description.noInternetCheck = true;
+    EXPECT_EQ(runWizard(QStringLiteral(VESK_EXAMPLE_PAGES), name, start, description), WizardFinished);
+    ASSERT_FALSE(lineStarts.isEmpty()) << name.toStdString();
+    // The note and every other line of the message start at the same edge, beside the icon.
+    EXPECT_EQ(lineStarts.count(lineStarts.first()), lineStarts.size()) << name.toStdString();
+    EXPECT_FALSE(message.contains(QLatin1String(" ."))) << message.toStdString();
+    EXPECT_FALSE(message.contains(QLatin1String("Help menu"))) << message.toStdString();
+    if (name == QLatin1String("EWTimeout.html")) {
+      EXPECT_EQ(title, heading) << "one message in caption and heading";
+    }
+  }
+}
+
 namespace {
 
 // Counts its deletions; while leaving its page it opens another one and
