@@ -70,6 +70,15 @@ void CPortalWnd::attachBrowserWidget(CBrowserWidget* widget) {
   connect(widget, &CBrowserWidget::sigNavigateError, this, &CPortalWnd::OnBrowserNavigateError);
 }
 
+namespace {
+// The built-in caption (the default of the setting), marked with Qt's own
+// macro so that lupdate keeps it in the catalogues.
+[[maybe_unused]] const struct {
+  const char* source;
+  const char* comment;
+} kBuiltInCaption = QT_TRANSLATE_NOOP3("CPortalWnd", "Vesk Setup", "IDS_CAPTION");
+}  // namespace
+
 QString wizardCaption() {
   // The translations hold the built-in source text; another one stays as it is.
   const std::string source = platform::setting(platform::Setting::WIZARD_CAPTION);
