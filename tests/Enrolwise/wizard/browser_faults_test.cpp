@@ -12,7 +12,9 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QMessageBox>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <QWebElement>
@@ -282,8 +284,9 @@ TEST(ExamplePages, ReactionPagesAndTheFinishPageReadWellWithoutTheExamplesHandle
         lineStarts << line.geometry().left();
       CPortalWnd* window = h.mpCPortalWnd;
       later([window, name] {
-        window->grab().save(QStringLiteral(VESK_SCREENSHOT_DIR "/example-") + name.chopped(5) +
-                            QStringLiteral(".png"));
+        // The whole screen: the window with its frame and caption, as the user sees it.
+        QGuiApplication::primaryScreen()->grabWindow(0).save(QStringLiteral(VESK_SCREENSHOT_DIR "/example-") +
+                                                             name.chopped(5) + QStringLiteral(".png"));
         window->done(1);
       });
     });
