@@ -2,6 +2,7 @@
 
 #include <platform/folders.h>
 #include <QDir>
+#include <QFileInfo>
 #include <QSettings>
 #include <algorithm>
 #include <cstdlib>
@@ -141,6 +142,11 @@ int CInternalData::readSettingInt(const QString& group, const QString& key, int 
 }
 
 bool CInternalData::writeSetting(const QString& group, const QString& key, const QString& text) {
+  // A new file is made here, for the user alone: made by the settings writer
+  // it would get the umask's mode. An existing file keeps its own.
+  if (!mSettingsFile.isEmpty() && !QFileInfo::exists(mSettingsFile))
+    platform::closeOwnFile(platform::openOwnFile(QFile::encodeName(mSettingsFile).toStdString(),
+                                                 platform::OwnFileAccess::ReadWrite, 0600));
   std::unique_ptr<QSettings> settings(CWizardData::createSettings(mSettingsFile));
   if (!settings) return false;
   settings->beginGroup(group);

@@ -209,11 +209,15 @@ TEST(InternalData, LogsAndTheDebugPageAreNotWrittenThroughALink) {
             QFileDevice::Permissions());
 }
 
-TEST(InternalData, WritingASettingThatCannotBeStoredAnswersFalse) {
+TEST(InternalData, ANewSettingsFileIsPrivateAndOneThatCannotBeWrittenAnswersFalse) {
   const QString folder = tempFolder("settings");
   CInternalData data;
   data.setSettingsFile(folder + QStringLiteral("/wizard.ini"));
   ASSERT_TRUE(data.writeSetting(QStringLiteral("G"), QStringLiteral("k"), QStringLiteral("v")));
+  EXPECT_EQ(QFileInfo(folder + QStringLiteral("/wizard.ini")).permissions() &
+                (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther),
+            QFileDevice::Permissions())
+      << "a new settings file is the user's alone";
   vesk::testbench::makeReadOnly((folder + QStringLiteral("/wizard.ini")).toStdString());
   vesk::testbench::makeReadOnly(folder.toStdString());
   EXPECT_FALSE(data.writeSetting(QStringLiteral("G"), QStringLiteral("k"), QStringLiteral("w")));
