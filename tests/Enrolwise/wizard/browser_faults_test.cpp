@@ -234,6 +234,9 @@ TEST(WizardNewWindow, ALinkForANewWindowIsNoNavigationOfThePage) {
 }
 
 TEST(WizardMemory, ManyRunsInOneProcessKeepAFlatFootprint) {
+#ifdef __SANITIZE_ADDRESS__
+  GTEST_SKIP() << "the address sanitizer holds freed memory back: the footprint is not the library's";
+#endif
   const QString resources =
       writePages(tempRoot(QStringLiteral("pages")),
                  {{"FirstPage.html", page("First", pageLink("next", "SecondPage.html"))},
