@@ -272,22 +272,47 @@ TEST(WizardMemory, ManyRunsInOneProcessKeepAFlatFootprint) {
 
 // The example's pages as a user meets them, each shown without the example's
 // own handlers, as a C host shows them; each is saved as a screenshot.
+namespace {
+// The left edge of every line of text in the message's heading and
+// paragraphs, one number a line.
+constexpr char kLineStarts[] = R"(
+  (function () {
+    var starts = [];
+    var blocks = document.querySelectorAll('.content h1, .content p');
+    for (var i = 0; i < blocks.length; ++i) {
+      var range = document.createRange();
+      range.selectNodeContents(blocks[i]);
+      var lines = {};
+      var rects = range.getClientRects();
+      for (var j = 0; j < rects.length; ++j) {
+        var top = Math.round(rects[j].top);
+        if (!(top in lines) || rects[j].left < lines[top]) lines[top] = rects[j].left;
+      }
+      for (var top in lines) starts.push(Math.round(lines[top]));
+    }
+    return starts;
+  })())";
+}  // namespace
+
 TEST(ExamplePages, ReactionPagesAndTheFinishPageReadWellWithoutTheExamplesHandlers) {
   QDir().mkpath(QStringLiteral(VESK_SCREENSHOT_DIR));
   for (const QString& name : {QStringLiteral("EWOffline.html"), QStringLiteral("EWProcessingError.html"),
                               QStringLiteral("EWTimeout.html"), QStringLiteral("Finish.html")}) {
     QString title, heading, message;
-    QList<int> lineStarts;
+    QVariantList lineStarts;
     auto* start = new ScriptedHandler([&](ScriptedHandler& h, const QString&) {
       QWebFrame* frame = viewOf(h)->page()->mainFrame();
       title = frame->title();
       heading = frame->findFirstElement(QStringLiteral("h1")).toPlainText();
       message = frame->findFirstElement(QStringLiteral(".content")).toPlainText().simplified();
-      for (const QWebElement& line : frame->findAllElements(QStringLiteral(".content h1, .content p")))
-        lineStarts << line.geometry().left();
+      // Where each line of text starts: a block beside a floating icon keeps
+      // its own left edge, only its lines move, so the lines are measured.
+      lineStarts = frame->evaluateJavaScript(QString::fromLatin1(kLineStarts)).toList();
       CPortalWnd* window = h.mpCPortalWnd;
       later([window, name] {
-        // The whole screen: the window with its frame and caption, as the user sees it.
+        // The whole screen once the window is shown and painted: the window
+        // with its frame and caption, as the user sees it.
+        if (QTest::qWaitForWindowExposed(window)) window->repaint();
         QGuiApplication::primaryScreen()->grabWindow(0).save(QStringLiteral(VESK_SCREENSHOT_DIR "/example-") +
                                                              name.chopped(5) + QStringLiteral(".png"));
         window->done(1);
@@ -298,7 +323,9 @@ TEST(ExamplePages, ReactionPagesAndTheFinishPageReadWellWithoutTheExamplesHandle
     EXPECT_EQ(runWizard(QStringLiteral(VESK_EXAMPLE_PAGES), name, start, description), WizardFinished);
     ASSERT_FALSE(lineStarts.isEmpty()) << name.toStdString();
     // The note and every other line of the message start at the same edge, beside the icon.
-    EXPECT_EQ(lineStarts.count(lineStarts.first()), lineStarts.size()) << name.toStdString();
+    EXPECT_EQ(lineStarts.count(lineStarts.first()), lineStarts.size())
+        << name.toStdString() << ": lines start at "
+        << QVariant(lineStarts).toStringList().join(QLatin1Char(' ')).toStdString();
     EXPECT_FALSE(message.contains(QLatin1String(" ."))) << message.toStdString();
     EXPECT_FALSE(message.contains(QLatin1String("Help menu"))) << message.toStdString();
     if (name == QLatin1String("EWTimeout.html")) {
