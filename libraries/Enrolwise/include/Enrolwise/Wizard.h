@@ -49,9 +49,13 @@ struct WizardDescription {
   /// leaves the release at three parts.
   QChar releaseSuffix;
 
-  bool debugPages = false;     ///< page dumps on navigation errors
-  bool benchmark = false;      ///< timing log of remote page loads
-  bool networkStatus = false;  ///< network-status log
+  /// Diagnostic files, each the user's own, in the wizard's data folder:
+  /// Tarnwick/Vesk in Qt's system-wide settings folder (/etc/xdg) when it
+  /// exists, else ~/Vesk (made by every run when missing), else the run's
+  /// working folder.
+  bool debugPages = false;     ///< EWDebugEreg.html, the last failed page load
+  bool benchmark = false;      ///< EWEregBenchmark.txt, timing of remote page loads
+  bool networkStatus = false;  ///< EWNetworkStatus.txt, the connection test's steps
   /// Connect time-out in seconds as text; empty: 45 seconds.
   QString connectTimeout;
   /// Skip the reachability test; the internet then counts as reachable.
