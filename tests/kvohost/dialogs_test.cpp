@@ -15,6 +15,7 @@
 #include <QLoggingCategory>
 #include <QMovie>
 #include <QPointer>
+#include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -177,6 +178,71 @@ TEST_F(Dialogs, ChoicesShowTheKeyboardFocusAndReturnChoosesTheFocusedOne) {
   press(window, "shift+Tab Return");
   ASSERT_EQ(request.finish(), 0);
   EXPECT_EQ(request.reply().value("selected_button"), "4") << "Return answered another button";
+}
+
+/// Tabs `times` times round `window`: the widget that has the focus after
+/// each Tab, and in `unseen` those whose look does not change when the focus
+/// leaves them again. A push button is left to the style, which draws the
+/// focus and the default button alike.
+QStringList tabRound(QWidget* window, int times, QStringList* unseen) {
+  QStringList stops;
+  QPointer<QWidget> previous;
+  QImage previousLook;
+  for (int i = 0; i <= times; ++i) {
+    press(window, "Tab");
+    spinUntil([] { return false; }, 100);  // painted
+    QWidget* focused = QApplication::focusWidget();
+    if (previous && previous->metaObject() != &QPushButton::staticMetaObject &&
+        previous->grab().toImage() == previousLook)
+      *unseen << previous->objectName();
+    if (i == times) break;
+    stops << (focused ? focused->objectName() : QStringLiteral("(none)"));
+    previous = focused;
+    if (focused) previousLook = focused->grab().toImage();
+  }
+  return stops;
+}
+
+TEST_F(Dialogs, TabReachesEachControlOnceAndEachShowsItsFocus) {
+  const struct {
+    const char* code;
+    const char* form;
+    QStringList attributes;
+    QStringList stops;  // after each Tab from the first focus, once round
+  } cases[] = {
+      {"vesk.ErrorDialog",
+       "vesk_ErrorDialog",
+       {"selector=ChoiceDialogBase", "title=Keep the changes?", "detail=Two were made.", "button1_title=Save",
+        "button2_title=Discard", "enable_toggle=True", "enable_description=False"},
+       {"button2", "toggle", "close", "button1"}},
+      {"vesk.OptionalMessageDialog",
+       "vesk_OptionalMessageDialog",
+       {"title=Tip", "enable_do_not_show=True", "show_context=tab-round"},
+       {"do_not_show", "OK"}},
+      {"kvo.MessageBox", "kvo_MessageBox", {"title=Save?", "button_1=No"}, {"button1", "button0"}},
+      {"vesk.PrivacyPolicyDialog",
+       "vesk_PrivacyPolicyDialog",
+       {"message_text=<p>Read the <a href=\"%{privacy_link}\">statement</a> and the <a "
+        "href=\"https://www.vesk.invalid/terms\">terms</a>.</p>"},
+       {"decline", "message", "message", "accept"}},
+      {"vesk.PrivacyPolicyDialog",
+       "vesk_PrivacyPolicyDialog",
+       {"message_text=<p>A statement without links.</p>"},
+       {"decline", "accept"}},
+  };
+  QCursor::setPos(0, 0);  // no hover light
+  for (const auto& c : cases) {
+    Request request(QString::fromLatin1(c.code), c.attributes);
+    QWidget* window = waitForWindow(QString::fromLatin1(c.form));
+    ASSERT_NE(window, nullptr) << c.form;
+    QStringList unseen;
+    EXPECT_EQ(tabRound(window, c.stops.size(), &unseen).join(' ').toStdString(),
+              c.stops.join(' ').toStdString())
+        << c.form;
+    EXPECT_EQ(unseen.join(' ').toStdString(), "") << c.form << ": the focus on these is not drawn";
+    press(window, "Escape");
+    ASSERT_EQ(request.finish(), 0) << c.form;
+  }
 }
 
 /// Collects the dialog host's debug lines while it lives.
@@ -1064,6 +1130,14 @@ TEST_F(Dialogs, OfflinePolicyLinksOpenTheLocalPageOrExplain) {
   EXPECT_TRUE(explain->findChild<QLabel*>("conditionalText")->text().contains("export compliance policy"));
   EXPECT_TRUE(explain->findChild<QLabel*>("conditionalText")->text().contains("export-compliance"));
   screenshot(explain, "internet-required");
+  // Its one control, the close button, shows that Return goes to it.
+  QStringList unseen;
+  EXPECT_EQ(tabRound(explain, 1, &unseen).join(' ').toStdString(), "contentCloseFlatBtn");
+  auto* closeButton = explain->findChild<QWidget*>("contentCloseFlatBtn");
+  const QImage focusedClose = closeButton->grab().toImage();
+  closeButton->clearFocus();
+  EXPECT_FALSE(closeButton->grab().toImage() == focusedClose) << "the focus on the close button is not drawn";
+  closeButton->setFocus();
   press(explain.data(), "Return");
   EXPECT_TRUE(spinUntil([&] { return !explain || !explain->isVisible(); }));
   EXPECT_TRUE(window->isVisible());  // the consent request is still open

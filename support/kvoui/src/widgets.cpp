@@ -4,6 +4,7 @@
 
 #include <QDesktopServices>
 #include <QKeyEvent>
+#include <QScrollBar>
 #include <QStyleOptionButton>
 #include <QStylePainter>
 #include <QUrl>
@@ -164,6 +165,12 @@ bool KVOHyperlinkLabel::mayOpen(const QString& link) {
          scheme == QLatin1String("mailto");
 }
 
+void KVOHyperlinkLabel::focusInEvent(QFocusEvent* event) {
+  QLabel::focusInEvent(event);
+  if (event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason)
+    focusNextPrevChild(event->reason() == Qt::TabFocusReason);
+}
+
 void KVOHyperlinkLabel::follow(const QString& link) {
   if (!mayOpen(link)) {
     KVOBase::logError(
@@ -178,16 +185,60 @@ void KVOHyperlinkLabel::follow(const QString& link) {
     emit internetNotConnected(link);
 }
 
-KVOScrollArea::KVOScrollArea(QWidget* parent) : QScrollArea(parent) {
+namespace {
+
+/// The style's focus frame around its parent while the parent has the focus.
+class FocusMark : public QWidget {
+ public:
+  explicit FocusMark(QWidget* parent) : QWidget(parent) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setFocusPolicy(Qt::NoFocus);
+    hide();
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QStylePainter painter(this);
+    QStyleOptionFocusRect option;
+    option.initFrom(parentWidget());
+    option.rect = rect();
+    option.backgroundColor = palette().color(QPalette::Window);
+    painter.drawPrimitive(QStyle::PE_FrameFocusRect, option);
+  }
+};
+
+}  // namespace
+
+KVOScrollArea::KVOScrollArea(QWidget* parent) : QScrollArea(parent), focusMark_(new FocusMark(this)) {
   setWidgetResizable(true);
   setFrameShape(QFrame::NoFrame);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  // The keyboard scrolls it too.
-  setFocusPolicy(Qt::StrongFocus);
+  // The keyboard scrolls it, when there is something to scroll: a text that
+  // fits is no stop on the way between the buttons.
+  setFocusPolicy(Qt::NoFocus);
+  connect(verticalScrollBar(), &QScrollBar::rangeChanged, this,
+          [this](int, int maximum) { setFocusPolicy(maximum > 0 ? Qt::StrongFocus : Qt::NoFocus); });
   // Room the window has to spare goes to what scrolls.
   QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Expanding);
   policy.setHeightForWidth(true);
   setSizePolicy(policy);
+}
+
+void KVOScrollArea::focusInEvent(QFocusEvent* event) {
+  QScrollArea::focusInEvent(event);
+  focusMark_->setGeometry(rect());
+  focusMark_->raise();
+  focusMark_->show();
+}
+
+void KVOScrollArea::focusOutEvent(QFocusEvent* event) {
+  QScrollArea::focusOutEvent(event);
+  focusMark_->hide();
+}
+
+void KVOScrollArea::resizeEvent(QResizeEvent* event) {
+  QScrollArea::resizeEvent(event);
+  focusMark_->setGeometry(rect());
 }
 
 bool KVOScrollArea::hasHeightForWidth() const { return widget() != nullptr; }
@@ -239,4 +290,16 @@ void KVOFlatButton::keyPressEvent(QKeyEvent* event) {
     return;
   }
   QPushButton::keyPressEvent(event);
+}
+
+void KVOFlatButton::paintEvent(QPaintEvent* event) {
+  QPushButton::paintEvent(event);
+  if (!hasFocus()) return;
+  QStylePainter painter(this);
+  QStyleOptionButton button;
+  initStyleOption(&button);
+  QStyleOptionFocusRect frame;
+  frame.QStyleOption::operator=(button);
+  frame.rect = style()->subElementRect(QStyle::SE_PushButtonFocusRect, &button, this);
+  painter.drawPrimitive(QStyle::PE_FrameFocusRect, frame);
 }

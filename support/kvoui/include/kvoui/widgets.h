@@ -87,6 +87,11 @@ class KVOUI_EXPORT KVOHyperlinkLabel : public QLabel {
   void checkInternetConnection(bool& connected);
   void internetNotConnected(const QString& link);
 
+ protected:
+  /// Tab brings the focus straight to the first link (Shift+Tab to the
+  /// last), and past a text without links: the label itself shows no focus.
+  void focusInEvent(QFocusEvent* event) override;
+
  private:
   void follow(const QString& link);
 };
@@ -94,6 +99,8 @@ class KVOUI_EXPORT KVOHyperlinkLabel : public QLabel {
 /// A scroll area that asks for the height its contents need at a width, so
 /// that its window grows to show them whole and scrolls only what the screen
 /// cannot hold. Its contents follow its width (no horizontal scrolling).
+/// It takes the keyboard's focus only while it has something to scroll, and
+/// then marks it as the style marks a focused control.
 class KVOUI_EXPORT KVOScrollArea : public QScrollArea {
   Q_OBJECT
  public:
@@ -107,6 +114,13 @@ class KVOUI_EXPORT KVOScrollArea : public QScrollArea {
  protected:
   /// Passes a change of its contents' layout on to the layout it is in.
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  /// Drawn over the contents, which cover the whole area.
+  QWidget* focusMark_ = nullptr;
 };
 
 /// The light push button of the forms.
@@ -116,7 +130,8 @@ class KVOUI_EXPORT KVOLightStdButton : public QPushButton {
   explicit KVOLightStdButton(QWidget* parent = nullptr);
 };
 
-/// A flat icon button that reports clicks and the Enter key apart.
+/// A flat icon button that reports clicks and the Enter key apart. It draws
+/// the keyboard's focus, which the style leaves out on a flat button.
 class KVOUI_EXPORT KVOFlatButton : public QPushButton {
   Q_OBJECT
  public:
@@ -128,4 +143,5 @@ class KVOUI_EXPORT KVOFlatButton : public QPushButton {
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
 };
