@@ -307,6 +307,27 @@ TEST(ConfigFiles, AReadNeverWritesTheFile) {
   EXPECT_EQ(ConfigValues(UserFile())["TarnwickLogin"], "mona");
 }
 
+// A start that found no file makes the defaults only while there is still
+// none once it has the lock: a file another process saved in between is kept,
+// and read.
+TEST(ConfigFiles, TheDefaultFileNeverReplacesOneSavedMeanwhile) {
+  fs::create_directories(UserFolder());
+  auto other = HoldLockFile(UserFolder() / "ProdInd_UserDep.cur.lock");
+  std::optional<WideString> login;
+  std::thread start([&] {
+    CUTXMLConfig file(UT_FILE_USER, u"METERLY");
+    file.Load();
+    login = file.ReadValue(kTarnwickLogin, false);
+  });
+  // The start has found no file and waits for the lock.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  WriteConfig(UserFile(), "PROD_IND_USER_DEP", {{"LastSendTimestamp", "-1"}, {"TarnwickLogin", "rita"}});
+  other.reset();
+  start.join();
+  EXPECT_EQ(login, std::optional<WideString>(u"rita"));
+  EXPECT_EQ(ConfigValues(UserFile())["TarnwickLogin"], "rita");
+}
+
 TEST(ConfigFiles, AFileThatCannotBeReadAgainKeepsTheValuesLastRead) {
   CUTConfigManager config;
   config.SetLastSendTimestamp(1234, true);

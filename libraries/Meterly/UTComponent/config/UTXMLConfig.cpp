@@ -83,6 +83,9 @@ bool CUTXMLConfig::WriteDefaultFile() {
   CreateFolderTree(folder_, type_ != UT_FILE_MACHINE);
   CUTFileLock lock(LockName(), Scope(), folder_);
   if (!lock.IsLocked()) return false;
+  // The file was found missing or damaged before the lock was had: one that
+  // another process saved since then is kept.
+  if (auto text = ReadPlainText(); text && ParseConfigText(*text)) return true;
   // A file that exists but may not be written stays as it is, whatever the folder allows.
   if ((FileExists(FullPath()) && !IsFileWritable(FullPath())) ||
       !WriteBytes(DefaultConfigText(type_, ClientVersion()))) {
