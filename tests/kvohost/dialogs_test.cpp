@@ -29,6 +29,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <thread>
 
 namespace {
@@ -938,6 +939,22 @@ TEST_F(Dialogs, PrivacyConsentAnswersYesOrNo) {
   }
 }
 
+/// Sharp steps between neighbouring pixels of the picture that the label
+/// `caption` stands on, within the room of the label: drawn letters make many,
+/// the soft shapes of a picture without words none.
+int lettersUnder(const QLabel* caption) {
+  const auto* picture = qobject_cast<const QLabel*>(caption->parentWidget());
+  const QPixmap pixmap = picture ? picture->pixmap(Qt::ReturnByValue) : QPixmap();
+  if (pixmap.isNull()) return -1;
+  const QImage image = pixmap.toImage().scaled(picture->size()).convertToFormat(QImage::Format_RGB32);
+  const QRect room = caption->geometry() & image.rect();
+  int steps = 0;
+  for (int y = room.top(); y <= room.bottom(); ++y)
+    for (int x = room.left(); x < room.right(); ++x)
+      steps += std::abs(qGray(image.pixel(x, y)) - qGray(image.pixel(x + 1, y))) > 60 ? 1 : 0;
+  return steps;
+}
+
 TEST_F(Dialogs, TheConsentsPicturesLeaveTheirWordsToTheTranslatedForm) {
   const QString ownPicture =
       QString::fromStdString((vesk::testbench::TestHome::makeTempDir("pictures") / "hero.png").string());
@@ -963,6 +980,7 @@ TEST_F(Dialogs, TheConsentsPicturesLeaveTheirWordsToTheTranslatedForm) {
       EXPECT_EQ(label->isVisible(), text != nullptr) << what << " " << name;
       if (text) {
         EXPECT_EQ(label->text(), QString::fromUtf8(text)) << what;
+        EXPECT_EQ(lettersUnder(label), 0) << what << " " << name << ": words drawn in the picture";
       }
     }
     press(window, "Escape");
