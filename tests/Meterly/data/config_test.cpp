@@ -276,11 +276,12 @@ TEST(ConfigFiles, FilesPastTheGuardsOfOutsideXmlGiveTheDefaultsAndAreReplaced) {
 }
 
 TEST(ConfigFiles, ASaveOntoADamagedFileReadsBackOrFails) {
-  // A second declaration inside the root hides what is written after it.
+  // A second declaration inside the root, whose value holds a quote: it is
+  // printed unescaped, and what is written after it reads back as a comment.
   fs::create_directories(UserFolder());
   const std::string damaged =
       "<?xml version=\"1.0\" ?><PROD_IND_USER_DEP version=\"1.0.0.0\"><TarnwickLogin value=\"lena\"/>"
-      "<?xml version=\"1.0\" ?></PROD_IND_USER_DEP>";
+      "<?xml version='1.0\"><!--' ?></PROD_IND_USER_DEP>";
   vesk::testbench::writeFile(UserFile(), ScrambleBytes(damaged, ScrambleKey()));
   {
     CUTConfigManager config;
