@@ -214,6 +214,21 @@ TEST(Logger, AProcessWhoseLogAnotherRotatedWritesOnToTheCurrentFile) {
   EXPECT_EQ(readFile(ToPath(rotated[0])).find("second, after"), std::string::npos);
 }
 
+TEST(Logger, RollOversWithinOneSecondKeepEachRotatedFile) {
+  fs::path folder = Temp("log-same-second");
+  fs::path current = folder / "METERLYLog.log";
+  CUTLoggerManager logger;
+  logger.Configure(FromPath(folder), FromPath(current), 400, 3, 3);
+  std::vector<WideString> rotated;
+  for (int i = 0; i < 200 && rotated.size() < 2; ++i) {
+    logger.LogText(3, "filling the file");
+    rotated.clear();
+    ListLogFiles(FromPath(folder), rotated);
+  }
+  // The second roll-over of the second would otherwise replace the first's file.
+  EXPECT_EQ(rotated.size(), 2u);
+}
+
 TEST(Logger, PruningEndsAtTheFirstRotatedFileThatCannotBeDeleted) {
   fs::path folder = Temp("log-busy");
   auto plant = [&](const fs::path& file, int hoursAgo) {
