@@ -352,6 +352,9 @@ TEST(ConfigFiles, OfTwoElementsOfOneNameALoadTakesTheLastAndAReloadTheFirst) {
   config.SetTarnwickLogin(u"nora", true);
   EXPECT_EQ(config.GetTarnwickLogin(true), u"nora");
   EXPECT_EQ(ConfigValues(UserFile())["TarnwickLogin"], "nora");
+  // Onto the file as it was, not onto one rebuilt from its values.
+  const std::string saved = Unscrambled(UserFile());
+  EXPECT_NE(saved.find("<TarnwickLogin value=\"nora\""), saved.rfind("<TarnwickLogin value=\"nora\""));
 }
 
 TEST(ConfigFiles, TheUserFilesLockIsTheSameWithAndWithoutARuntimeFolder) {
