@@ -10,12 +10,8 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <optional>
-#include <string>
 #include <vector>
 
 #include "prompt_dialog.h"
@@ -34,16 +30,19 @@ void writeAnswer(const QByteArray& bytes) {
 /// The six texts the host writes first on standard input, each ended by a
 /// NUL; nothing when the input ends before them or they are too long.
 std::optional<std::vector<QString>> readTexts() {
-  constexpr std::size_t kLimit = 4096;  // bytes of one text, as the host cuts them
-  std::string bytes;
+  constexpr int kLimit = 4096;  // bytes of one text, as the host cuts them
+  // Unbuffered: nothing past the texts is read, so that what follows, the
+  // host's end of the input, is left for the watch below to see.
+  QFile input;
+  if (!input.open(0, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::DontCloseHandle))
+    return std::nullopt;
+  QByteArray bytes;
   std::vector<QString> texts;
   while (texts.size() < 6) {
     char byte = 0;
-    const ssize_t got = ::read(0, &byte, 1);  // unbuffered: what follows is the host's end
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return std::nullopt;
+    if (input.read(&byte, 1) != 1) return std::nullopt;
     if (byte == '\0') {
-      texts.push_back(QString::fromUtf8(bytes.data(), static_cast<int>(bytes.size())));
+      texts.push_back(QString::fromUtf8(bytes));
       bytes.clear();
     } else if (bytes.size() == kLimit) {
       return std::nullopt;
