@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <random>
@@ -646,6 +647,50 @@ TEST_F(Pipe, HalfSentFramesHoldABoundedAmountOfTheHostsMemory) {
   const Reply large = request(QStringLiteral("t.Echo"), {{QStringLiteral("b"), QString(900 * 1024, 'c')}});
   EXPECT_TRUE(large.ok) << large.error.toStdString();
 }
+
+class StalledHolders : public Pipe, public ::testing::WithParamInterface<int> {};
+
+TEST_P(StalledHolders, LeaveAWholeRequestOfAnyAllowedSizeServedAtOnce) {
+  // Clients that each begin a 1 MiB frame and stop in its middle: a whole
+  // request is read and answered long before any hold bound frees the room.
+  const int holders = GetParam();
+  const QByteArray big =
+      frameBytes(QStringLiteral("t.Echo"), {{QStringLiteral("b"), QString(1000 * 1024, QLatin1Char('b'))}});
+  const QByteArray half = big.left(big.size() / 2);
+  std::vector<int> clients;
+  std::vector<qint64> written(static_cast<std::size_t>(holders), 0);
+  for (int i = 0; i < holders; ++i) {
+    const int fd = connectRaw(server->socketPath());
+    ASSERT_GE(fd, 0);
+    clients.push_back(fd);
+  }
+  ASSERT_TRUE(spinUntil([&] { return server->clientCount() == holders; }, 30000));
+  for (qint64 total = -1, now = 0; now != total;) {
+    total = now;
+    now = 0;
+    for (int i = 0; i < holders; ++i) now += written[i] = writeSome(clients[i], half, written[i]);
+    spinUntil([] { return false; }, 50);
+  }
+  // Every holder has gone silent; the room they took is full.
+  spinUntil([] { return false; }, 300);
+  for (const int size : {40 * 1024, 1000 * 1024}) {
+    QElapsedTimer clock;
+    clock.start();
+    const Reply reply =
+        request(QStringLiteral("t.Echo"), {{QStringLiteral("b"), QString(size, QLatin1Char('c'))}});
+    const qint64 ms = clock.elapsed();
+    EXPECT_TRUE(reply.ok) << reply.error.toStdString();
+    EXPECT_EQ(reply.attributes.value(QStringLiteral("b")).toString().size(), size);
+    // Well inside the hold bound (5 s) after which a stalled holder goes anyway.
+    EXPECT_LT(ms, 2500) << size << " bytes behind " << holders << " holders";
+    RecordProperty(("ms_" + std::to_string(size)).c_str(), static_cast<int>(ms));
+    std::printf("%d holders: a %d-byte request answered in %lld ms\n", holders, size,
+                static_cast<long long>(ms));
+  }
+  for (const int fd : clients) ::close(fd);
+}
+
+INSTANTIATE_TEST_SUITE_P(Holders, StalledHolders, ::testing::Values(8, 64, 900));
 
 TEST_F(Pipe, ClientsThatNeverReadCannotTogetherMakeTheHostHoardResponses) {
   // Each leaves less unread than the host keeps for one client, all of them

@@ -36,6 +36,10 @@ constexpr qint64 kSocketReadAhead = 16 * 1024;
 /// frame is dropped, so that clients which stopped in the middle of large
 /// frames do not keep the room from the others for good.
 constexpr int kSharedHoldMs = 5000;
+/// A holder of shared room that has sent nothing for this long gives its room
+/// up to a client that sent more recently and waits for room: a whole request
+/// is then read at once, however many others stopped in the middle of theirs.
+constexpr qint64 kStalledHolderMs = 250;
 /// Requests of one client waiting to be handled; a client sending more is dropped.
 constexpr int kMaxQueuedPerClient = 64;
 /// Clients connected at once when the host sets no lower cap.
@@ -70,7 +74,11 @@ NamedConnection::NamedConnection(KVOPipeServerPrivate* server, QLocalSocket* soc
   // unfinished frames is what `allowance` allows, not what the client sent.
   socket_->setReadBufferSize(kSocketReadAhead);
   session_ = KVORef<ServerSession>::adopt(new ServerSession(server->namedConduit.get(), this, partnerPid));
-  connect(socket_, &QLocalSocket::readyRead, this, &NamedConnection::readFrames);
+  lastArrival_.start();
+  connect(socket_, &QLocalSocket::readyRead, this, [this] {
+    lastArrival_.start();
+    readFrames();
+  });
   connect(socket_, &QLocalSocket::disconnected, this, &NamedConnection::ended);
   connect(socket_, &QLocalSocket::bytesWritten, this, &NamedConnection::countUnsent);
   sharedHeldFor_.setSingleShot(true);
@@ -108,6 +116,7 @@ void NamedConnection::drop(const QString& why) {
   KVOBase::logError(QStringLiteral("kvopipe: dropping client %1: %2").arg(session_->partnerPID()).arg(why));
   session_->disconnected();
   server_->forget(session_.get());
+  releaseReservation();  // now, not when the object goes: another client may be waiting for it
   socket_->abort();
   countUnsent();
   deleteLater();
@@ -143,7 +152,7 @@ qint64 NamedConnection::allowance() {
   for (int i = 0; i < 4; ++i)
     length |= static_cast<qint64>(static_cast<unsigned char>(buffer_[12 + i])) << (8 * i);
   length += static_cast<qint64>(kvopipe::wire::kHeadSize);
-  if (length <= kOwnHeldBytes || !server_->reserve(length)) return own;
+  if (length <= kOwnHeldBytes || !server_->reserve(this, length)) return own;
   reserved_ = length;
   reservedEnd_ = consumed_ + length;
   sharedHeldFor_.start();
@@ -319,7 +328,13 @@ KVOPipeSession* KVOPipeInternalConduit::connect() {
 
 // ---- the server -------------------------------------------------------------
 
-KVOPipeServerPrivate::KVOPipeServerPrivate() = default;
+KVOPipeServerPrivate::KVOPipeServerPrivate() {
+  roomRetry_.setInterval(static_cast<int>(kStalledHolderMs));
+  connect(&roomRetry_, &QTimer::timeout, this, [this] {
+    if (waitingForRoom_.empty()) return roomRetry_.stop();
+    wakeWaitersForRoom();
+  });
+}
 
 KVOPipeServerPrivate::~KVOPipeServerPrivate() {
   // Connections go first, while the queue they leave is still there.
@@ -431,14 +446,43 @@ bool KVOPipeServerPrivate::enqueue(ServerSession* session, KVOPipePacket* reques
   return true;
 }
 
-bool KVOPipeServerPrivate::reserve(qint64 bytes) {
+bool KVOPipeServerPrivate::reserve(NamedConnection* asking, qint64 bytes) {
+  if (sharedHeld_ + bytes > kSharedHeldBytes) takeRoomFromStalledHolders(asking, bytes);
   if (sharedHeld_ + bytes > kSharedHeldBytes) return false;
   sharedHeld_ += bytes;
+  holders_.emplace_back(asking);
   return true;
+}
+
+void KVOPipeServerPrivate::takeRoomFromStalledHolders(NamedConnection* asking, qint64 bytes) {
+  holders_.erase(std::remove_if(holders_.begin(), holders_.end(),
+                                [](const QPointer<NamedConnection>& holder) {
+                                  return !holder || holder->reserved_ == 0;
+                                }),
+                 holders_.end());
+  const qint64 askingSilentFor = asking->lastArrival_.elapsed();
+  std::vector<NamedConnection*> stalled;
+  for (const QPointer<NamedConnection>& holder : holders_) {
+    const qint64 silentFor = holder->lastArrival_.elapsed();
+    if (holder != asking && silentFor >= kStalledHolderMs && silentFor > askingSilentFor)
+      stalled.push_back(holder.data());
+  }
+  // The longest silent first; each gives back all it holds.
+  std::sort(stalled.begin(), stalled.end(), [](NamedConnection* a, NamedConnection* b) {
+    return a->lastArrival_.elapsed() > b->lastArrival_.elapsed();
+  });
+  for (NamedConnection* holder : stalled) {
+    if (sharedHeld_ + bytes <= kSharedHeldBytes) break;
+    holder->drop(QStringLiteral("it left a large frame unfinished while another client waited"));
+  }
 }
 
 void KVOPipeServerPrivate::release(qint64 bytes) {
   sharedHeld_ -= bytes;
+  wakeWaitersForRoom();
+}
+
+void KVOPipeServerPrivate::wakeWaitersForRoom() {
   std::vector<QPointer<NamedConnection>> waiting;
   waiting.swap(waitingForRoom_);
   for (const QPointer<NamedConnection>& next : waiting)
@@ -448,6 +492,8 @@ void KVOPipeServerPrivate::release(qint64 bytes) {
 void KVOPipeServerPrivate::waitForRoom(NamedConnection* connection) {
   if (std::find(waitingForRoom_.begin(), waitingForRoom_.end(), connection) == waitingForRoom_.end())
     waitingForRoom_.emplace_back(connection);
+  // Holders that are still sending now may have stopped by then.
+  if (!roomRetry_.isActive()) roomRetry_.start();
 }
 
 void KVOPipeServerPrivate::schedulePoll() {

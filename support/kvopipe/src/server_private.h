@@ -6,6 +6,7 @@
 #include <kvopipe/server.h>
 #include <platform/named_lock.h>
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QLocalSocket>
 #include <QObject>
@@ -47,13 +48,15 @@ class NamedConnection : public QObject {
   /// Bytes this connection may read now (see KVOPipeServerPrivate::reserve).
   qint64 allowance();
   void releaseReservation();
-  qint64 consumed_ = 0;     // bytes of the stream taken as whole frames so far
-  qint64 reserved_ = 0;     // shared room reserved for the frame being read
-  qint64 reservedEnd_ = 0;  // where in the stream that frame ends
-  qint64 unsent_ = 0;       // response bytes not yet taken by the client, as last counted
-  QTimer sharedHeldFor_;    // runs while the connection holds a reservation
+  qint64 consumed_ = 0;        // bytes of the stream taken as whole frames so far
+  qint64 reserved_ = 0;        // shared room reserved for the frame being read
+  qint64 reservedEnd_ = 0;     // where in the stream that frame ends
+  qint64 unsent_ = 0;          // response bytes not yet taken by the client, as last counted
+  QTimer sharedHeldFor_;       // runs while the connection holds a reservation
+  QElapsedTimer lastArrival_;  // since the client's bytes last arrived
   KVORef<class ServerSession> session_;
   bool dropped_ = false;
+  friend class KVOPipeServerPrivate;
 };
 
 /// A named-pipe client as its handlers see it.
@@ -104,8 +107,10 @@ class KVOPipeServerPrivate : public QObject {
   void watch(const std::shared_ptr<kvopipe::Exchange>& exchange);
   /// Every connection may hold a small unfinished frame of its own; a larger
   /// one is read only once the host's shared room holds all of it, reserved
-  /// here, so that frames begun can always be finished. False when it does not fit.
-  bool reserve(qint64 bytes);
+  /// here, so that frames begun can always be finished. When the room is
+  /// full, holders that have sent nothing for a while, and for longer than
+  /// `asking`, are dropped to make room. False when it does not fit.
+  bool reserve(NamedConnection* asking, qint64 bytes);
   /// Gives reserved room back; connections that waited for room read again.
   void release(qint64 bytes);
   void waitForRoom(NamedConnection* connection);
@@ -126,6 +131,8 @@ class KVOPipeServerPrivate : public QObject {
   /// as they are read, also while a handler waits in a nested event loop (a
   /// sign-in, a relay, a modal window) and the host's poll timer cannot fire.
   void schedulePoll();
+  void takeRoomFromStalledHolders(NamedConnection* asking, qint64 bytes);
+  void wakeWaitersForRoom();
   struct Pending {
     KVORef<KVOPipeSession> session;
     KVORef<KVOPipePacket> request;
@@ -135,6 +142,8 @@ class KVOPipeServerPrivate : public QObject {
   qint64 unsent_ = 0;      // unread response bytes of all connections
   qint64 sharedHeld_ = 0;  // shared room reserved by the connections
   std::vector<QPointer<NamedConnection>> waitingForRoom_;
+  std::vector<QPointer<NamedConnection>> holders_;  // connections that hold shared room, maybe gone
+  QTimer roomRetry_;                                // runs while connections wait for room
   std::vector<std::weak_ptr<kvopipe::Exchange>> exchanges_;
   std::unique_ptr<vesk::platform::NamedLock> lock_;
   int listening_ = -1;  // the listening socket's descriptor
