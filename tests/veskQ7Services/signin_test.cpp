@@ -20,6 +20,7 @@
 #include <testbench/display_server.h>
 #include <testbench/environment.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -238,6 +239,11 @@ struct FailureCase {
     environment.emplace_back(name, value);
     return *this;
   }
+  /// The debug output must hold a line with this text.
+  FailureCase& logs(const char* text) {
+    logLine = text;
+    return *this;
+  }
 
   const char* name;
   std::vector<std::string> replies;
@@ -247,6 +253,7 @@ struct FailureCase {
   bool windowShown = true;
   int timeOutSeconds = 0;
   std::vector<std::pair<const char*, const char*>> environment;
+  const char* logLine = nullptr;
 };
 
 void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.name; }
@@ -272,6 +279,11 @@ TEST_P(Failures, EndWithTheirCodeAndNoGuid) {
   if (c.untrusted) {
     EXPECT_EQ(driver.pagesWithText, 0);
     EXPECT_TRUE(service.records().empty());
+  }
+  if (c.logLine != nullptr) {
+    EXPECT_TRUE(std::any_of(q7test::debugLines().begin(), q7test::debugLines().end(),
+                            [&](const QString& line) { return line.contains(QLatin1String(c.logLine)); }))
+        << "no line with: " << c.logLine;
   }
   expectNoSecretInDebugOutput(service);
 }
@@ -317,6 +329,16 @@ INSTANTIATE_TEST_SUITE_P(
         // The fallback secret signs when the pass phrase is wrong: the service refuses the signature.
         FailureCase("WrongPassPhrase", {}, veskQ7ServicesRequestError)
             .withEnvironment("VESK_PASS_PHRASE", "wrong"),
+        // Replies longer than the service sends end the sign-in as they arrive,
+        // whether they announce their length or not; the time-out is far off.
+        FailureCase("RequestTokenReplyPastItsBound", {"request_token=flood:100000"},
+                    veskQ7ServicesNetworkError)
+            .logs("request-token reply passed 16384 bytes"),
+        FailureCase("AnnouncedLongAccessTokenReply", {"access_token=body:" + std::string(17000, 'a')},
+                    veskQ7ServicesNetworkError)
+            .logs("access-token reply passed 16384 bytes"),
+        FailureCase("UserRecordPastItsBound", {"user=flood:300000"}, veskQ7ServicesNetworkError)
+            .logs("signed reply passed 262144 bytes"),
         FailureCase("NothingListens", {}, veskQ7ServicesNetworkError)
             .withIni("requestEndPoint=https://accounts.vesk.test:1/OAuth/RequestToken\n")),
     [](const auto& info) { return std::string(info.param.name); });

@@ -6,7 +6,12 @@
 #include <QPointer>
 #include <QUrlQuery>
 
+#include <memory>
+
 namespace {
+
+/// What is taken of a reply at a time.
+constexpr qint64 kReadAhead = 64 * 1024;
 
 const char* typeName(KQOAuthRequest::RequestType type) {
   switch (type) {
@@ -78,12 +83,53 @@ void KQOAuthManager::send(const KQOAuthRequest& request) {
                              ? network_->post(prepared.request, prepared.body)
                              : network_->get(prepared.request);
   const KQOAuthRequest::RequestType type = request.requestType();
-  connect(reply, &QNetworkReply::finished, this, [this, reply, type] { onReplyFinished(reply, type); });
+  const qint64 limit = maxReplyBytes(type);
+  // The body is taken as it arrives and abandoned once it passes the limit:
+  // neither Qt's buffer nor this one ever holds much more than the limit.
+  reply->setReadBufferSize(kReadAhead);
+  auto body = std::make_shared<QByteArray>();
+  auto tooLarge = std::make_shared<bool>(false);
+  auto abandonPastLimit = [reply, body, tooLarge, limit] {
+    if (*tooLarge) return;
+    const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
+    if (body->size() > limit || (announced.isValid() && announced.toLongLong() > limit)) {
+      *tooLarge = true;
+      *body = QByteArray();
+      reply->abort();
+    }
+  };
+  connect(reply, &QNetworkReply::metaDataChanged, this, abandonPastLimit);
+  connect(reply, &QNetworkReply::readyRead, this, [reply, body, tooLarge, abandonPastLimit] {
+    while (!*tooLarge && reply->bytesAvailable() > 0) {
+      body->append(reply->read(kReadAhead));
+      abandonPastLimit();
+    }
+  });
+  connect(reply, &QNetworkReply::finished, this, [this, reply, type, body, tooLarge, abandonPastLimit] {
+    if (!*tooLarge) {
+      body->append(reply->readAll());
+      abandonPastLimit();
+    }
+    onReplyFinished(reply, type, *body, *tooLarge);
+  });
 }
 
-void KQOAuthManager::onReplyFinished(QNetworkReply* reply, KQOAuthRequest::RequestType type) {
+qint64 KQOAuthManager::maxReplyBytes(KQOAuthRequest::RequestType type) {
+  return type == KQOAuthRequest::AuthorizedRequest ? 256 * 1024 : 16 * 1024;
+}
+
+void KQOAuthManager::onReplyFinished(QNetworkReply* reply, KQOAuthRequest::RequestType type,
+                                     const QByteArray& body, bool tooLarge) {
   reply->deleteLater();
-  const QByteArray body = reply->readAll();
+  if (tooLarge) {
+    error_ = NetworkError;
+    if (debug_) {
+      qDebug().noquote() << "KQOAuthManager::onReplyFinished:" << typeName(type) << "reply passed"
+                         << maxReplyBytes(type) << "bytes and was abandoned";
+    }
+    emit requestReady(QByteArray());
+    return;
+  }
   const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
   if (!status.isValid()) {
     error_ = NetworkError;

@@ -57,6 +57,12 @@ class KQOAuthManager : public QObject {
 
   KQOAuthError lastError() const { return error_; }
 
+  /// The most the account service sends in answer to a request of `type`:
+  /// a token reply is a few form-encoded pairs, a user record a small XML
+  /// document. A longer reply is abandoned as it arrives and reported as a
+  /// failure without an answer (NetworkError, an empty requestReady()).
+  static qint64 maxReplyBytes(KQOAuthRequest::RequestType type);
+
   /// Writes the steps (never tokens, secrets or signatures) to the Qt debug stream.
   void setEnableDebugOutput(bool enabled) { debug_ = enabled; }
 
@@ -70,7 +76,8 @@ class KQOAuthManager : public QObject {
 
  private:
   void send(const KQOAuthRequest& request);
-  void onReplyFinished(QNetworkReply* reply, KQOAuthRequest::RequestType type);
+  void onReplyFinished(QNetworkReply* reply, KQOAuthRequest::RequestType type, const QByteArray& body,
+                       bool tooLarge);
 
   const std::unique_ptr<QNetworkAccessManager> network_;
   KQOAuthError error_ = NoError;

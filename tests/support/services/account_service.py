@@ -22,6 +22,8 @@ request_token, authorize, allow, access_token, user. REPLY is one of
   empty              status 200 with an empty body
   silent             never answers
   cut                sends the head and part of the body, then closes
+  flood:N            status 200 without a length, N bytes, then never ends
+  deep:N             the user record with <OrduGuid> inside N nested elements
 In TEXT, "\\n" stands for a line break.
 
 Every request is appended to the record file (--record) as one JSON line:
@@ -309,6 +311,25 @@ def make_handler(store, validator, record_path):
                 self.record()
                 self.close_connection = True
                 self.connection.shutdown(2)
+                return
+            if kind == "flood":
+                self.send_response(200)
+                self.send_header("Content-Type", "text/plain")
+                self.end_headers()
+                left = int(rest)
+                while left > 0:
+                    self.wfile.write(b"a" * min(left, 65536))
+                    left -= 65536
+                self.wfile.flush()
+                self.entry["status"] = 200
+                self.record()
+                time.sleep(3600)
+                return
+            if kind == "deep":
+                levels = int(rest)
+                record = ("<User>" + "<a>" * levels + "<OrduGuid>" + html.escape(store.options.guid) +
+                          "</OrduGuid>" + "</a>" * levels + "</User>")
+                self.answer(200, "application/xml", record)
                 return
             if kind == "empty":
                 self.answer(200, "text/plain", "")
