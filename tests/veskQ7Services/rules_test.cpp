@@ -187,9 +187,12 @@ TEST(PageRules, OnlyWebAndMailLinksGoToTheSystem) {
 TEST(PageRules, LocaleAndLanguageHeader) {
   EXPECT_EQ(str(windowLocale("de_DE")), "de-DE");
   EXPECT_EQ(str(windowLocale(QString::fromUtf8("zh_Hant_TW"))), "zh-Hant-TW");
-  // A client's locale must not add header lines or parameters of its own.
-  EXPECT_EQ(str(windowLocale("de_DE\r\nX-Injected: yes")), "de-DEX-Injectedyes");
-  EXPECT_EQ(str(windowLocale(QString::fromUtf8("fr_FR;q=1, *\tü"))), "fr-FRq1");
+  // A client's locale must not add header lines or parameters of its own:
+  // the tag ends where a character it cannot hold comes.
+  EXPECT_EQ(str(windowLocale("de_DE\r\nX-Injected: yes")), "de-DE");
+  EXPECT_EQ(str(windowLocale(QString::fromUtf8("fr_FR;q=1, *\tü"))), "fr-FR");
+  EXPECT_EQ(str(windowLocale(QString::fromUtf8("deü_DE"))), "de");
+  EXPECT_EQ(str(windowLocale(" de_DE")), "");
   EXPECT_EQ(str(acceptLanguage("de-DE")), "de-DE,en-US;q=0.5");
   EXPECT_EQ(str(acceptLanguage("en-US")), "en-US,en-US;q=0.5");
 }

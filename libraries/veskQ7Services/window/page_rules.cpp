@@ -34,7 +34,8 @@ QByteArray acceptLanguage(const QByteArray& locale) { return locale + ",en-US;q=
 
 QByteArray windowLocale(const QString& locale) {
   // The locale comes from a client's request and ends up in a header line:
-  // nothing but the characters of a language tag may pass.
+  // it ends at the first character a language tag cannot hold, so nothing
+  // after a line break or a ";" can become part of the tag.
   QByteArray out;
   for (const QChar c : locale) {
     const char16_t u = c.unicode();
@@ -42,6 +43,8 @@ QByteArray windowLocale(const QString& locale) {
       out += static_cast<char>(u);
     else if (u == '_')
       out += '-';
+    else
+      break;
   }
   return out;
 }

@@ -25,7 +25,8 @@ bool isMailLink(const QUrl& url);
 QByteArray acceptLanguage(const QByteArray& locale);
 
 /// The window's locale for a locale text: its ASCII letters, digits and "-",
-/// every "_" written as "-"; everything else (blanks, line breaks, ";") is dropped.
+/// every "_" written as "-", up to the first other character (a blank, a line
+/// break, ";"), where the tag ends.
 QByteArray windowLocale(const QString& locale);
 
 }  // namespace vesk::q7
