@@ -134,7 +134,7 @@ TEST_F(Dialogs, ErrorAndChoiceDialogsAnswerTheButtonPressed) {
       {"Escape closes", {"selector=ErrorDialogBase", "title=Esc"}, "key:Escape", "2"},
       {"keyboard only: Tab to the second choice, Space",
        {"selector=ChoiceDialogBase", "button1_title=One", "button2_title=Two", "button2_result=selectionYes"},
-       "key:Tab space",
+       "key:Tab Tab space",
        "3"},
       {"the handler's second name",
        {"selector=ChoiceDialogBase", "button1_title=Yes", "button1_result=selectionYes", "button2_title=No"},
@@ -168,7 +168,7 @@ TEST_F(Dialogs, ChoicesShowTheKeyboardFocusAndReturnChoosesTheFocusedOne) {
   ASSERT_NE(second, nullptr);
   QCursor::setPos(0, 0);  // no hover light on the buttons
   spinUntil([&] { return !second->underMouse(); }, 3000);
-  press(window, "Tab");
+  press(window, "Tab Tab");
   ASSERT_TRUE(spinUntil([&] { return second->hasFocus(); }, 3000));
   screenshot(window, "choice-dialog-focus");
   const QImage focused = second->grab().toImage();
@@ -179,6 +179,45 @@ TEST_F(Dialogs, ChoicesShowTheKeyboardFocusAndReturnChoosesTheFocusedOne) {
   press(window, "shift+Tab Return");
   ASSERT_EQ(request.finish(), 0);
   EXPECT_EQ(request.reply().value("selected_button"), "4") << "Return answered another button";
+}
+
+TEST_F(Dialogs, AFreshChoiceDialogAnswersReturnWithTheButtonItShowsAsDefault) {
+  // With its close button the form opens on it, drawn as the default, in
+  // every language; without one, on the first choice, drawn as focused
+  // before any key is pressed.
+  for (const char* locale : {"en_US", "de_DE"}) {
+    Request request(QStringLiteral("vesk.ErrorDialog"),
+                    {"selector=ChoiceDialogBase", QStringLiteral("locale=%1").arg(locale), "title=Speichern?",
+                     "button1_title=Speichern und schließen", "button1_result=selectionYes",
+                     "button2_title=Verwerfen", "button3_title=Abbrechen", "button_count=3"});
+    QWidget* window = waitForWindow(QStringLiteral("vesk_ErrorDialog"));
+    ASSERT_NE(window, nullptr);
+    auto* close = window->findChild<QPushButton*>("close");
+    ASSERT_NE(close, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return close->hasFocus(); }, 3000)) << locale << ": the form opens elsewhere";
+    EXPECT_TRUE(close->isDefault());
+    press(window, "Return");
+    ASSERT_EQ(request.finish(), 0);
+    EXPECT_EQ(request.reply().value("selected_button"), "2") << locale << ": Return answered another button";
+  }
+  Request request(QStringLiteral("vesk.ErrorDialog"),
+                  {"selector=ChoiceDialogBase", "title=Keep the changes?", "button1_title=Save",
+                   "button1_result=selectionYes", "button2_title=Discard", "enable_close=False"});
+  QWidget* window = waitForWindow(QStringLiteral("vesk_ErrorDialog"));
+  ASSERT_NE(window, nullptr);
+  auto* first = window->findChild<QAbstractButton*>("button1");
+  ASSERT_NE(first, nullptr);
+  QCursor::setPos(0, 0);
+  ASSERT_TRUE(spinUntil([&] { return first->hasFocus() && !first->underMouse(); }, 3000));
+  spinUntil([] { return false; }, 100);  // painted
+  const QImage focused = first->grab().toImage();
+  first->clearFocus();
+  spinUntil([] { return false; }, 100);
+  EXPECT_NE(first->grab().toImage(), focused) << "the choice that Return answers is not drawn as such";
+  first->setFocus(Qt::OtherFocusReason);
+  press(window, "Return");
+  ASSERT_EQ(request.finish(), 0);
+  EXPECT_EQ(request.reply().value("selected_button"), "3");
 }
 
 /// Tabs `times` times round `window`: the widget that has the focus after
@@ -215,7 +254,7 @@ TEST_F(Dialogs, TabReachesEachControlOnceAndEachShowsItsFocus) {
        "vesk_ErrorDialog",
        {"selector=ChoiceDialogBase", "title=Keep the changes?", "detail=Two were made.", "button1_title=Save",
         "button2_title=Discard", "enable_toggle=True", "enable_description=False"},
-       {"button2", "toggle", "close", "button1"}},
+       {"button1", "button2", "toggle", "close"}},
       {"vesk.OptionalMessageDialog",
        "vesk_OptionalMessageDialog",
        {"title=Tip", "enable_do_not_show=True", "show_context=tab-round"},
@@ -498,7 +537,7 @@ TEST_F(Dialogs, GermanFormsWithLongTexts) {
   EXPECT_EQ(window->findChild<QAbstractButton*>("close")->text(), QString::fromUtf8("Schließen"));
   EXPECT_EQ(window->findChild<QAbstractButton*>("toggle")->text(), "Details ausblenden");
   screenshot(window, "error-dialog-de");
-  press(window, "Tab Return");  // from the toggle to the close button
+  press(window, "Return");  // the close button, where the form opens
   ASSERT_EQ(error.finish(), 0);
   EXPECT_EQ(error.reply().value("selected_button"), "2");
 

@@ -7,6 +7,7 @@
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QFile>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QTranslator>
 #include <QUiLoader>
@@ -112,11 +113,22 @@ QWidget* loadForm(const QString& name, const QString& locale, QWidget* parent) {
 
 void focusFirstTabStop(QWidget* window) {
   if (window->focusWidget()) return;  // a handler chose the focus
+  const auto canTakeFocus = [window](QWidget* widget) {
+    return widget && widget->isVisibleTo(window) && widget->isEnabled() &&
+           widget->focusPolicy() != Qt::NoFocus;
+  };
   for (QWidget* form : window->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
-    for (const QString& name : form->property(kTabStops).toStringList()) {
+    const QStringList stops = form->property(kTabStops).toStringList();
+    for (const QString& name : stops) {
+      auto* button = form->findChild<QPushButton*>(name);
+      if (canTakeFocus(button) && button->isDefault()) {
+        button->setFocus(Qt::TabFocusReason);
+        return;
+      }
+    }
+    for (const QString& name : stops) {
       QWidget* widget = form->findChild<QWidget*>(name);
-      if (widget && widget->isVisibleTo(window) && widget->isEnabled() &&
-          widget->focusPolicy() != Qt::NoFocus) {
+      if (canTakeFocus(widget)) {
         widget->setFocus(Qt::TabFocusReason);
         return;
       }

@@ -78,9 +78,10 @@ void KVOCommandLinkButton::paintEvent(QPaintEvent*) {
   option.features |= QStyleOptionButton::CommandLinkButton;
   option.text.clear();
   option.icon = QIcon();  // drawn below, beside the texts
-  if ((option.state & QStyle::State_HasFocus) && (option.state & QStyle::State_KeyboardFocusChange)) {
+  if (option.state & QStyle::State_HasFocus) {
     // A command link is flat and the style lights it only under the mouse:
-    // the keyboard's focus gets the panel and focus frame of a push button.
+    // its focus gets the panel and focus frame of a push button, also before
+    // the first key, since Return answers the focused link.
     QStyleOptionButton panel = option;
     panel.features &= ~(QStyleOptionButton::Flat | QStyleOptionButton::CommandLinkButton);
     painter.drawPrimitive(QStyle::PE_PanelButtonCommand, panel);
