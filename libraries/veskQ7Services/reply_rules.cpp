@@ -2,6 +2,8 @@
 
 #include <QDomDocument>
 
+#include <string_view>
+
 namespace vesk::q7 {
 
 bool parseReplyPairs(const QByteArray& body, QMap<QString, QString>& map) {
@@ -43,7 +45,15 @@ QList<QPair<QByteArray, QByteArray>> rawReplyPairs(const QByteArray& body) {
   return out;
 }
 
+vesk::xml::ShapeVerdict userRecordShape(const QByteArray& body) {
+  // A user record is a flat list of a user's fields: a few levels, a few dozen elements.
+  static constexpr vesk::xml::ShapeLimits kUserRecord{256 * 1024, 32, 4096, 64};
+  return vesk::xml::checkShape(std::string_view(body.constData(), static_cast<std::size_t>(body.size())),
+                               kUserRecord);
+}
+
 QString orduGuid(const QByteArray& body) {
+  if (userRecordShape(body) != vesk::xml::ShapeVerdict::Fits) return {};
   QDomDocument document;
   if (!document.setContent(body)) return {};
   return document.elementsByTagName("OrduGuid").item(0).toElement().text().trimmed();

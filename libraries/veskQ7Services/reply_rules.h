@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <veskQ7Services/veskQ7Services.h>
+#include <xmlshape/xml_shape.h>
 
 namespace vesk::q7 {
 
@@ -30,8 +31,13 @@ QString problemName(const QByteArray& body);
 /// are not decoded or trimmed. A part without "=" gives no pair.
 QList<QPair<QByteArray, QByteArray>> rawReplyPairs(const QByteArray& body);
 
+/// Whether a user record has the shape of one (size, nesting, elements,
+/// attributes), checked before any parser reads it.
+vesk::xml::ShapeVerdict userRecordShape(const QByteArray& body);
+
 /// The text of the first "OrduGuid" element of a user record, trimmed; empty
-/// when there is none or the record is not well-formed XML.
+/// when there is none, the record is not well-formed XML or it does not have
+/// the shape of one (userRecordShape()).
 QString orduGuid(const QByteArray& body);
 
 /// The debug text for an OAuth layer error code.

@@ -157,6 +157,11 @@ void veskQ7servicesControlller::onRequestReady(QByteArray reply) {
     return;
   }
   if (reply.contains("OrduGuid")) {
+    const vesk::xml::ShapeVerdict shape = vesk::q7::userRecordShape(reply);
+    if (shape != vesk::xml::ShapeVerdict::Fits) {
+      qDebug() << "veskQ7servicesControlller::onRequestReady: the user record was refused:"
+               << vesk::xml::describe(shape);
+    }
     guid_ = vesk::q7::orduGuid(reply);
     if (guid_.isEmpty()) {
       qDebug() << "veskQ7servicesControlller::onRequestReady: the user record holds no GUID";

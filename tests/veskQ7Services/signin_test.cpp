@@ -339,6 +339,11 @@ INSTANTIATE_TEST_SUITE_P(
             .logs("access-token reply passed 16384 bytes"),
         FailureCase("UserRecordPastItsBound", {"user=flood:300000"}, veskQ7ServicesNetworkError)
             .logs("signed reply passed 262144 bytes"),
+        FailureCase("UserRecordNestedTooDeeply", {"user=deep:100"}, veskQ7ServicesRequestError)
+            .logs("the user record was refused: nested too deeply"),
+        // 280 KB: refused as it arrives, long before anything reads it.
+        FailureCase("UserRecordOfFortyThousandLevels", {"user=deep:40000"}, veskQ7ServicesNetworkError)
+            .logs("signed reply passed 262144 bytes"),
         FailureCase("NothingListens", {}, veskQ7ServicesNetworkError)
             .withIni("requestEndPoint=https://accounts.vesk.test:1/OAuth/RequestToken\n")),
     [](const auto& info) { return std::string(info.param.name); });
