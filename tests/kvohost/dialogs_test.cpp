@@ -777,7 +777,13 @@ TEST_F(Dialogs, FormsOpenByNameOnlyFromTheLibraryAndTheHelpFormCloses) {
       << "Return went to "
       << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "nothing");
 
-  for (const char* code : {"vesk.NoSuchForm", "vesk.../../etc/passwd", "vesk.:/forms/vesk_HelpDialog"}) {
+  // A form nested deeper than any form may be never reaches the form reader;
+  // one nested deep within the bound opens.
+  Request nested(QStringLiteral("vesk.kvotest_NestedForm"), {}, false);
+  EXPECT_EQ(nested.finish(), 0);
+  EXPECT_TRUE(spinUntil([] { return kvotest::visibleWindows("kvotest_NestedForm") == 1; }));
+  for (const char* code : {"vesk.NoSuchForm", "vesk.../../etc/passwd", "vesk.:/forms/vesk_HelpDialog",
+                           "vesk.kvotest_DeepForm"}) {
     Request missing(QString::fromLatin1(code), {});
     EXPECT_EQ(missing.finish(), 1) << code;
     EXPECT_EQ(missing.reply().value("RSCD"), "1") << code;

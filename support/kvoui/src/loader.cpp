@@ -14,6 +14,10 @@
 #include <QVBoxLayout>
 #include <QXmlStreamReader>
 
+#include <xmlshape/xml_shape.h>
+
+#include <string_view>
+
 namespace kvoui {
 namespace {
 
@@ -84,6 +88,10 @@ QStringList tabStops(const QByteArray& formFile) {
 
 const char kTabStops[] = "kvouiTabStops";
 
+/// A form file: a window of a few dozen widgets, each with a few properties.
+constexpr qint64 kMaxFormBytes = 512 * 1024;
+constexpr vesk::xml::ShapeLimits kFormShape{static_cast<std::size_t>(kMaxFormBytes), 64, 8192, 32};
+
 }  // namespace
 
 bool isFormName(const QString& name) {
@@ -95,7 +103,15 @@ QWidget* loadForm(const QString& name, const QString& locale, QWidget* parent) {
   if (!isFormName(name)) return nullptr;
   QFile file(QStringLiteral(":/forms/%1.ui").arg(name));
   if (!file.open(QIODevice::ReadOnly)) return nullptr;
-  const QByteArray data = file.readAll();
+  const QByteArray data = file.read(kMaxFormBytes + 1);
+  // The form reader descends once per level of nesting; only a form of the
+  // shape a form has reaches it.
+  const vesk::xml::ShapeVerdict shape = vesk::xml::checkShape(
+      std::string_view(data.constData(), static_cast<std::size_t>(data.size())), kFormShape);
+  if (shape != vesk::xml::ShapeVerdict::Fits) {
+    KVOBase::logError(QStringLiteral("kvoui: form %1 refused: %2").arg(name, vesk::xml::describe(shape)));
+    return nullptr;
+  }
   QBuffer buffer;
   buffer.setData(data);
   buffer.open(QIODevice::ReadOnly);
