@@ -12,6 +12,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QLabel>
+#include <QTextDocument>
 #include <QLoggingCategory>
 #include <QMovie>
 #include <QPointer>
@@ -218,6 +219,45 @@ TEST_F(Dialogs, AFreshChoiceDialogAnswersReturnWithTheButtonItShowsAsDefault) {
   press(window, "Return");
   ASSERT_EQ(request.finish(), 0);
   EXPECT_EQ(request.reply().value("selected_button"), "3");
+}
+
+/// True when `label` reads its text as markup.
+bool showsMarkup(const QLabel* label) {
+  return label->textFormat() == Qt::RichText ||
+         (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(label->text()));
+}
+
+TEST_F(Dialogs, TextsFromClientsAreShownAsPlainTextUnlessTheyAreTheStatement) {
+  // Every text a client can send, holding markup; only the statement and the
+  // internet-required dialog's explanation are markup by design.
+  const QString markup =
+      QStringLiteral("<b>bold</b> <img src=\"/nonexistent.png\"> <a href=\"https://x.invalid\">x</a>");
+  const struct {
+    const char* code;
+    const char* form;
+    QStringList keys;
+  } cases[] = {
+      {"vesk.ErrorDialog",
+       "vesk_ErrorDialog",
+       {"title", "detail", "caption", "close_title", "button1_title"}},
+      {"vesk.OptionalMessageDialog", "vesk_OptionalMessageDialog", {"title", "detail", "close_title"}},
+      {"kvo.MessageBox", "kvo_MessageBox", {"title", "button_0", "caption"}},
+      {"vesk.PrivacyPolicyDialog", "vesk_PrivacyPolicyDialog", {"message_title_text", "license_name"}},
+  };
+  for (const auto& c : cases) {
+    QStringList attributes{"selector=ErrorDialogBase", "enable_description=True", "enable_do_not_show=True",
+                           "show_context=plain-text", "button_count=1"};
+    for (const QString& key : c.keys) attributes << key + "=" + markup;
+    Request request(QString::fromLatin1(c.code), attributes);
+    QWidget* window = waitForWindow(QString::fromLatin1(c.form));
+    ASSERT_NE(window, nullptr) << c.form;
+    for (QLabel* label : window->findChildren<QLabel*>()) {
+      if (label->objectName() == QLatin1String("message")) continue;  // the statement
+      EXPECT_FALSE(showsMarkup(label)) << c.form << ": " << label->objectName().toStdString();
+    }
+    press(window, "Escape");
+    ASSERT_EQ(request.finish(), 0) << c.form;
+  }
 }
 
 /// Tabs `times` times round `window`: the widget that has the focus after

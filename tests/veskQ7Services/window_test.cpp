@@ -157,6 +157,15 @@ TEST(SignInWindow, ALongConnectingTextWrapsInsideTheLoadingFrame) {
   EXPECT_TRUE(label->contentsRect().contains(needed));
 }
 
+// The caller's text is shown as it is: markup in it is no markup.
+TEST(SignInWindow, TheConnectingTextIsPlainText) {
+  VeskQ7Dialog window;
+  window.setConnectingLabel(QStringLiteral("<b>Connecting</b> <img src=\"/nonexistent.png\">"));
+  window.show();
+  QApplication::processEvents();
+  EXPECT_EQ(window.loadingLabel()->textFormat(), Qt::PlainText);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {

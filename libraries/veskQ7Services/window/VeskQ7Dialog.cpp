@@ -124,6 +124,7 @@ void VeskQ7Dialog::buildForm() {
   mpLoadingLabel_->setLineWidth(0);
   mpLoadingLabel_->setAlignment(Qt::AlignCenter);
   mpLoadingLabel_->setIndent(0);
+  mpLoadingLabel_->setTextFormat(Qt::PlainText);  // the caller's text, never markup
   mpLoadingLabel_->setWordWrap(true);
   for (int row : {1, 2}) {
     mpLoadingFrameGridLayout_->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum),
