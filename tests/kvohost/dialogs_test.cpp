@@ -11,8 +11,8 @@
 #include <QCursor>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
-#include <QTextDocument>
 #include <QLoggingCategory>
 #include <QMovie>
 #include <QPointer>
@@ -21,6 +21,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSettings>
+#include <QTextDocument>
 
 #include <kvoui/widgets.h>
 #include <platform/foreground_window.h>
@@ -1044,6 +1045,13 @@ TEST_F(Dialogs, TheConsentsPicturesLeaveTheirWordsToTheTranslatedForm) {
   const QString ownPicture =
       QString::fromStdString((vesk::testbench::TestHome::makeTempDir("pictures") / "hero.png").string());
   QImage(860, 220, QImage::Format_RGB32).save(ownPicture);
+  // A picture whose header claims 60,000 pixels a side: no banner is one.
+  const QString hugePicture =
+      QString::fromStdString((vesk::testbench::TestHome::makeTempDir("pictures") / "huge.gif").string());
+  QFile huge(hugePicture);
+  ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
+  huge.write(QByteArray("GIF89a\x60\xea\x60\xea\x00\x00\x00", 13) + QByteArray(64, '\0'));
+  huge.close();
   const struct {
     QStringList attributes;
     const char* tagline;  // null: hidden
@@ -1052,6 +1060,7 @@ TEST_F(Dialogs, TheConsentsPicturesLeaveTheirWordsToTheTranslatedForm) {
       {{}, "Software for people who build", "Your data, your choice"},
       {{"locale=de_DE"}, "Software für alle, die etwas aufbauen", "Ihre Daten, Ihre Entscheidung"},
       {{"hero_image_pathname=" + ownPicture}, "Software for people who build", nullptr},
+      {{"hero_image_pathname=" + hugePicture}, "Software for people who build", "Your data, your choice"},
   };
   for (const auto& c : cases) {
     Request request(QStringLiteral("vesk.PrivacyPolicyDialog"), c.attributes);

@@ -17,11 +17,29 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QIcon>
+#include <QImageReader>
 #include <QLabel>
 #include <QPixmap>
 #include <QUrl>
 
 namespace {
+
+/// The picture a client named, or a null image when there is none, or when
+/// the file is not a picture of the size a banner is: the image readers are
+/// asked only once its header says so, so a file that claims a huge size
+/// never makes the host set aside memory for it.
+QImage readClientPicture(const QString& path) {
+  constexpr qint64 kMaxFileBytes = 16 * 1024 * 1024;
+  constexpr int kMaxSide = 4096;
+  const QFileInfo file(path);
+  if (path.isEmpty() || !file.isFile() || file.size() > kMaxFileBytes) return {};
+  QImageReader reader(path);
+  const QByteArray format = reader.format();
+  if (format != "png" && format != "jpeg" && format != "bmp" && format != "gif") return {};
+  const QSize size = reader.size();
+  if (!size.isValid() || size.width() > kMaxSide || size.height() > kMaxSide) return {};
+  return reader.read();
+}
 
 /// Shows the client's picture at `path` in the label `child`, or the built-in
 /// one when there is no such file. The built-in pictures hold no words: the
@@ -29,8 +47,9 @@ namespace {
 /// brings its own.
 void showPicture(KVOUIElement* element, const QString& child, const QString& caption, const QString& path,
                  const QString& builtIn) {
-  const bool own = !path.isEmpty() && QFileInfo(path).isFile();
-  element->setChildProperty(child, "pixmap", QPixmap(own ? path : builtIn));
+  const QImage picture = readClientPicture(path);
+  const bool own = !picture.isNull();
+  element->setChildProperty(child, "pixmap", own ? QPixmap::fromImage(picture) : QPixmap(builtIn));
   element->setChildProperty(child, "scaledContents", true);
   if (own) element->hideChild(caption);
 }
