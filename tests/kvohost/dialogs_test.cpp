@@ -310,6 +310,15 @@ TEST_F(Dialogs, TabReachesEachControlOnceAndEachShowsItsFocus) {
        "vesk_PrivacyPolicyDialog",
        {"message_text=<p>A statement without links.</p>"},
        {"decline", "accept"}},
+      // One tab order in every language: the built-in statements of both.
+      {"vesk.PrivacyPolicyDialog",
+       "vesk_PrivacyPolicyDialog",
+       {"locale=en_US"},
+       {"decline", "message", "accept"}},
+      {"vesk.PrivacyPolicyDialog",
+       "vesk_PrivacyPolicyDialog",
+       {"locale=de_DE"},
+       {"decline", "message", "accept"}},
   };
   QCursor::setPos(0, 0);  // no hover light
   for (const auto& c : cases) {
