@@ -447,19 +447,20 @@ bool KVOPipeServerPrivate::enqueue(ServerSession* session, KVOPipePacket* reques
 }
 
 bool KVOPipeServerPrivate::reserve(NamedConnection* asking, qint64 bytes) {
-  if (sharedHeld_ + bytes > kSharedHeldBytes) takeRoomFromStalledHolders(asking, bytes);
-  if (sharedHeld_ + bytes > kSharedHeldBytes) return false;
-  sharedHeld_ += bytes;
-  holders_.emplace_back(asking);
-  return true;
-}
-
-void KVOPipeServerPrivate::takeRoomFromStalledHolders(NamedConnection* asking, qint64 bytes) {
+  // Those that have finished their frames, or gone, hold nothing any more.
   holders_.erase(std::remove_if(holders_.begin(), holders_.end(),
                                 [](const QPointer<NamedConnection>& holder) {
                                   return !holder || holder->reserved_ == 0;
                                 }),
                  holders_.end());
+  if (sharedHeld_ + bytes > kSharedHeldBytes) takeRoomFromStalledHolders(asking, bytes);
+  if (sharedHeld_ + bytes > kSharedHeldBytes) return false;
+  sharedHeld_ += bytes;
+  if (std::find(holders_.begin(), holders_.end(), asking) == holders_.end()) holders_.emplace_back(asking);
+  return true;
+}
+
+void KVOPipeServerPrivate::takeRoomFromStalledHolders(NamedConnection* asking, qint64 bytes) {
   const qint64 askingSilentFor = asking->lastArrival_.elapsed();
   std::vector<NamedConnection*> stalled;
   for (const QPointer<NamedConnection>& holder : holders_) {
