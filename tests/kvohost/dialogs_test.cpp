@@ -261,6 +261,33 @@ TEST_F(Dialogs, TextsFromClientsAreShownAsPlainTextUnlessTheyAreTheStatement) {
   }
 }
 
+TEST_F(Dialogs, AStatementNestedTooDeeplyIsShownAsPlainText) {
+  // Qt's rich text takes seconds over thousands of nested blocks, on the
+  // thread that serves every client; a statement of that shape is shown as text.
+  const QString deep = "message_text=<html><body>" + QStringLiteral("<div>").repeated(2000) + "Deep" +
+                       QStringLiteral("</div>").repeated(2000) + "</body></html>";
+  const struct {
+    QString statement;
+    bool markup;
+  } cases[] = {
+      {deep, false},
+      {QStringLiteral(
+           "message_text=<!DOCTYPE html><html><body><p>Read the <a href=\"https://x.invalid\">terms</a>.</p>"
+           "</body></html>"),
+       true},
+  };
+  for (const auto& c : cases) {
+    Request request(QStringLiteral("vesk.PrivacyPolicyDialog"), {c.statement});
+    QWidget* window = waitForWindow(QStringLiteral("vesk_PrivacyPolicyDialog"));
+    ASSERT_NE(window, nullptr);
+    auto* message = window->findChild<QLabel*>(QStringLiteral("message"));
+    ASSERT_NE(message, nullptr);
+    EXPECT_EQ(showsMarkup(message), c.markup) << c.statement.left(40).toStdString();
+    press(window, "Escape");
+    ASSERT_EQ(request.finish(), 0);
+  }
+}
+
 /// Tabs `times` times round `window`: the widget that has the focus after
 /// each Tab, and in `unseen` those whose look does not change when the focus
 /// leaves them again. A push button is left to the style, which draws the

@@ -3,17 +3,23 @@
 #include "form_sizer.h"
 
 #include <kvobase/dictionary.h>
+#include <kvobase/kvobase.h>
 #include <kvobase/translator_cache.h>
 #include <kvopipe/facility.h>
 #include <platform/foreground_window.h>
 
 #include <QAbstractButton>
 #include <QCoreApplication>
+#include <QLabel>
 #include <QLayout>
 #include <QMetaMethod>
+#include <QTextDocument>
 #include <QTimer>
 
+#include <xmlshape/xml_shape.h>
+
 #include <algorithm>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -23,6 +29,42 @@ const char* const kTextProperties[] = {"windowTitle", "text",   "toolTip", "titl
                                        "offText",     "onText", "html",    "placeholderText"};
 
 QString gCatalog = QStringLiteral("kvohost.qm");
+
+/// Qt's rich-text reader and layout cost more than linear time in the nesting
+/// of what they read (40,000 nested blocks: about half a minute), on the
+/// thread that serves every client. Markup that a form's text becomes is read
+/// as markup only while it has the shape of a statement; otherwise it is
+/// shown as plain text. A leading document type is no part of the measure.
+bool fitsAsMarkup(const QString& text) {
+  static constexpr vesk::xml::ShapeLimits kMarkup{1024 * 1024, 256, 16384, 64, false};
+  QByteArray bytes = text.toUtf8();
+  const QByteArray trimmed = bytes.trimmed();
+  if (trimmed.left(9).toUpper() == "<!DOCTYPE") bytes = trimmed.mid(trimmed.indexOf('>') + 1);
+  return vesk::xml::checkShape(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
+                               kMarkup) == vesk::xml::ShapeVerdict::Fits;
+}
+
+/// Sets `value` as `property` of `object`, as plain text where it would be
+/// read as markup that does not fit (see fitsAsMarkup()).
+void setText(QObject* object, const char* property, const QString& value) {
+  const bool html = qstrcmp(property, "html") == 0;
+  auto* label = qobject_cast<QLabel*>(object);
+  const bool labelMarkup = label && qstrcmp(property, "text") == 0 &&
+                           (label->textFormat() == Qt::RichText ||
+                            (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(value)));
+  if ((html || labelMarkup) && !fitsAsMarkup(value)) {
+    KVOBase::logError(
+        QStringLiteral("kvoui: the markup of %1 is nested too deeply or too large; shown as plain text")
+            .arg(object->objectName()));
+    if (label) {
+      label->setTextFormat(Qt::PlainText);
+    } else {
+      object->setProperty("plainText", value);
+      return;
+    }
+  }
+  object->setProperty(property, value);
+}
 KVOUIElement* gInvoking = nullptr;
 
 }  // namespace
@@ -110,7 +152,7 @@ void KVOUIElement::interpolate(KVODictionaryList* list) {
         continue;
       }
       text.shown = list->interpolateString(text.pattern, translation);
-      object->setProperty(property, text.shown);
+      setText(object, property, text.shown);
     }
   }
 }
