@@ -45,6 +45,8 @@ bool windowGone(const std::string& title) {
 }
 
 void keys(const std::string& window, const std::vector<std::string>& actions) {
+  // A window left alone may already be gone (its time limit), and needs no focus.
+  if (actions.empty()) return;
   ASSERT_TRUE(runProgram({"xdotool", "windowactivate", "--sync", window}).succeeded());
   for (const std::string& action : actions) {
     if (action.rfind("key:", 0) == 0)
@@ -162,7 +164,7 @@ TEST(CredentialPrompt, CancelEmptyPasswordTimeOutAndShutdownGiveNothing) {
        "xx_XX",
        {},
        false,
-       Milliseconds(1500),
+       Milliseconds(5000),
        "Timeout! User didn't input anything, close the dialog!"},
       {"shutdown", "", {}, true, Milliseconds(60000), "Product Shutdown!"},
   };
