@@ -14,16 +14,30 @@ set(VESK_INSTALLED_LIBRARIES Enrolwise Meterly veskQ7Services kvohost kvopipe kv
 # The platform layer finds the credential prompt in <prefix>/<libexec>/vesk and
 # the libraries find their translations and pages in <prefix>/<datadir>/vesk,
 # <prefix> being the folder above the library's own (skipping a multiarch
-# folder); both folders are built into the platform layer. The build tree has
-# the same layout under build/<preset>/.
-foreach(_folder IN ITEMS LIBEXECDIR DATADIR)
-  if(IS_ABSOLUTE "${CMAKE_INSTALL_${_folder}}")
-    message(FATAL_ERROR "CMAKE_INSTALL_${_folder} must be relative to the prefix: the libraries find "
-                        "the credential prompt, their translations and pages from their own folder")
+# folder); both folders are built into the platform layer (VESK_LIBEXECDIR,
+# VESK_DATADIR). The build tree has the same layout under build/<preset>/.
+# An installation follows CMAKE_INSTALL_LIBEXECDIR and DATADIR, and refuses
+# values the libraries cannot follow; a build that installs nothing (inside a
+# host's build, by default) keeps the usual folders whatever the host's are.
+if(VESK_INSTALL)
+  foreach(_folder IN ITEMS LIBDIR LIBEXECDIR DATADIR)
+    if(IS_ABSOLUTE "${CMAKE_INSTALL_${_folder}}")
+      message(FATAL_ERROR "CMAKE_INSTALL_${_folder} must be relative to the prefix: the libraries find "
+                          "the credential prompt, their translations and pages from their own folder")
+    endif()
+  endforeach()
+  if(NOT CMAKE_INSTALL_LIBDIR MATCHES "^[^/]+(/[^/]*-linux-[^/]*)?$")
+    message(FATAL_ERROR "CMAKE_INSTALL_LIBDIR must be one folder below the prefix, or a multiarch folder "
+                        "below that: the libraries take the folder above it as their prefix")
   endif()
-endforeach()
-set(VESK_INSTALL_PROMPTDIR ${CMAKE_INSTALL_LIBEXECDIR}/vesk)
-set(VESK_INSTALL_VESKDATADIR ${CMAKE_INSTALL_DATADIR}/vesk)
+  set(VESK_LIBEXECDIR ${CMAKE_INSTALL_LIBEXECDIR})
+  set(VESK_DATADIR ${CMAKE_INSTALL_DATADIR})
+else()
+  set(VESK_LIBEXECDIR libexec)
+  set(VESK_DATADIR share)
+endif()
+set(VESK_INSTALL_PROMPTDIR ${VESK_LIBEXECDIR}/vesk)
+set(VESK_INSTALL_VESKDATADIR ${VESK_DATADIR}/vesk)
 set(VESK_INSTALL_TRANSLATIONSDIR ${VESK_INSTALL_VESKDATADIR}/translations)
 set(VESK_PROMPT_OUTPUT_DIRECTORY ${Vesk_BINARY_DIR}/${VESK_INSTALL_PROMPTDIR})
 set(VESK_DATA_OUTPUT_DIRECTORY ${Vesk_BINARY_DIR}/${VESK_INSTALL_VESKDATADIR})
