@@ -5,8 +5,14 @@ round, so that one noisy round neither passes nor fails a target.
 """
 import importlib.machinery
 import importlib.util
+import os
 import sys
 
+# Loading a module writes its compiled code beside the source, into
+# scripts/__pycache__ of the source tree, unless asked not to.
+sys.dont_write_bytecode = True
+cache = importlib.util.cache_from_source(sys.argv[1])
+cached_before = os.path.exists(cache)
 loader = importlib.machinery.SourceFileLoader("bench", sys.argv[1])
 spec = importlib.util.spec_from_loader("bench", loader)
 bench = importlib.util.module_from_spec(spec)
@@ -31,5 +37,8 @@ for what, figure_rounds, verdict, shown, met in CASES:
     if judged != verdict or cells[1] != shown or cells[-2] != met or cells[-1] != ("yes" if verdict else "NO"):
         print(f"FAILED: {what}: {cells}, verdict {judged}")
         failures += 1
+if not cached_before and os.path.exists(cache):
+    print(f"FAILED: loading scripts/bench wrote {cache} into the source tree")
+    failures += 1
 print(f"{len(CASES) - failures} passed, {failures} failed")
 sys.exit(1 if failures else 0)

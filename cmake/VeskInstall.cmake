@@ -12,18 +12,54 @@ include(CMakePackageConfigHelpers)
 set(VESK_INSTALLED_LIBRARIES Enrolwise Meterly veskQ7Services kvohost kvopipe kvobase kvoui)
 
 # The platform layer finds the credential prompt in <prefix>/<libexec>/vesk and
-# the libraries find their translations in <prefix>/share/vesk/translations,
+# the libraries find their translations and pages in <prefix>/<datadir>/vesk,
 # <prefix> being the folder above the library's own (skipping a multiarch
-# folder). The build tree has the same layout under build/<preset>/.
-if(IS_ABSOLUTE "${CMAKE_INSTALL_LIBEXECDIR}")
-  message(FATAL_ERROR "CMAKE_INSTALL_LIBEXECDIR must be relative to the prefix: "
-                      "the libraries find the credential prompt from their own folder")
+# folder); both folders are built into the platform layer (VESK_LIBEXECDIR,
+# VESK_DATADIR). The build tree has the same layout under build/<preset>/.
+# An installation follows CMAKE_INSTALL_LIBEXECDIR and DATADIR, and refuses
+# values the libraries cannot follow; a build that installs nothing (inside a
+# host's build, by default) keeps the usual folders whatever the host's are.
+if(VESK_INSTALL)
+  foreach(_folder IN ITEMS LIBDIR LIBEXECDIR DATADIR)
+    if(IS_ABSOLUTE "${CMAKE_INSTALL_${_folder}}")
+      message(FATAL_ERROR "CMAKE_INSTALL_${_folder} must be relative to the prefix: the libraries find "
+                          "the credential prompt, their translations and pages from their own folder")
+    endif()
+  endforeach()
+  if(NOT CMAKE_INSTALL_LIBDIR MATCHES "^[^/]+(/[^/]*-linux-[^/]*)?$")
+    message(FATAL_ERROR "CMAKE_INSTALL_LIBDIR must be one folder below the prefix, or a multiarch folder "
+                        "below that: the libraries take the folder above it as their prefix")
+  endif()
+  set(VESK_LIBEXECDIR ${CMAKE_INSTALL_LIBEXECDIR})
+  set(VESK_DATADIR ${CMAKE_INSTALL_DATADIR})
+else()
+  set(VESK_LIBEXECDIR libexec)
+  set(VESK_DATADIR share)
 endif()
-set(VESK_INSTALL_PROMPTDIR ${CMAKE_INSTALL_LIBEXECDIR}/vesk)
-set(VESK_INSTALL_TRANSLATIONSDIR ${CMAKE_INSTALL_DATADIR}/vesk/translations)
+set(VESK_INSTALL_PROMPTDIR ${VESK_LIBEXECDIR}/vesk)
+set(VESK_INSTALL_VESKDATADIR ${VESK_DATADIR}/vesk)
+set(VESK_INSTALL_TRANSLATIONSDIR ${VESK_INSTALL_VESKDATADIR}/translations)
 set(VESK_PROMPT_OUTPUT_DIRECTORY ${Vesk_BINARY_DIR}/${VESK_INSTALL_PROMPTDIR})
-set(VESK_TRANSLATIONS_OUTPUT_DIRECTORY ${Vesk_BINARY_DIR}/share/vesk/translations)
+set(VESK_DATA_OUTPUT_DIRECTORY ${Vesk_BINARY_DIR}/${VESK_INSTALL_VESKDATADIR})
+set(VESK_TRANSLATIONS_OUTPUT_DIRECTORY ${Vesk_BINARY_DIR}/${VESK_INSTALL_TRANSLATIONSDIR})
 set(VESK_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/Vesk)
+
+# A copy installed elsewhere finds its libraries through RUNPATHs relative to
+# $ORIGIN, so that it works from any prefix. Installed into a folder the
+# system searches anyway (prefix /usr), the libraries and programs carry no
+# RUNPATH, as the system's own do.
+if(CMAKE_INSTALL_FULL_LIBDIR IN_LIST CMAKE_PLATFORM_IMPLICIT_LINK_DIRECTORIES OR
+   CMAKE_INSTALL_FULL_LIBDIR IN_LIST CMAKE_CXX_IMPLICIT_LINK_DIRECTORIES)
+  set(VESK_INSTALL_RELATIVE_RUNPATH OFF)
+else()
+  set(VESK_INSTALL_RELATIVE_RUNPATH ON)
+endif()
+# Sets the installed RUNPATH of TARGET to $ORIGIN/RELATIVE (or none, above).
+function(_vesk_install_runpath target relative)
+  if(VESK_INSTALL_RELATIVE_RUNPATH)
+    set_target_properties(${target} PROPERTIES INSTALL_RPATH "$ORIGIN${relative}")
+  endif()
+endfunction()
 set(VESK_INSTALL_PKGCONFIGDIR ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 
 # The link dependencies of a target as plain names (without the markers that
@@ -37,53 +73,8 @@ function(_vesk_dependencies out target property)
   set(${out} "${_dependencies}" PARENT_SCOPE)
 endfunction()
 
-# The imported targets and plain libraries that a library is linked with, seen
-# through the static, object and interface libraries of this project.
-function(_vesk_linked_closure out target)
-  set(_seen "")
-  set(_found "")
-  set(_queue ${target})
-  while(_queue)
-    list(POP_FRONT _queue _current)
-    if(_current IN_LIST _seen)
-      continue()
-    endif()
-    list(APPEND _seen ${_current})
-    set(_next "")
-    if(TARGET ${_current})
-      get_target_property(_imported ${_current} IMPORTED)
-      get_target_property(_type ${_current} TYPE)
-      if(NOT _current STREQUAL target AND (_imported OR _type STREQUAL "SHARED_LIBRARY"))
-        list(APPEND _found ${_current})
-        continue()
-      endif()
-      if(NOT _type STREQUAL "INTERFACE_LIBRARY")
-        _vesk_dependencies(_private ${_current} LINK_LIBRARIES)
-        list(APPEND _next ${_private})
-      endif()
-      _vesk_dependencies(_interface ${_current} INTERFACE_LINK_LIBRARIES)
-      list(APPEND _next ${_interface})
-    elseif(NOT _current STREQUAL target)
-      list(APPEND _found ${_current})
-    endif()
-    foreach(_item IN LISTS _next)
-      string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" _item "${_item}")
-      if(_item MATCHES "^\\$<" OR _item STREQUAL "vesk_build_flags")
-        continue()
-      endif()
-      list(APPEND _queue ${_item})
-    endforeach()
-  endwhile()
-  list(REMOVE_DUPLICATES _found)
-  set(${out} "${_found}" PARENT_SCOPE)
-endfunction()
-
-# What pkg-config knows a dependency as: a module (Qt's, ours as vesk-<name>,
-# or the system's), else the linker flags that stand for it.
-set(_vesk_pkgconfig_modules
-  "CURL::libcurl=libcurl" "ZLIB::ZLIB=zlib" "PkgConfig::VESK_XCB=xcb-ewmh xcb" "PkgConfig::ACE=ACE"
-  "PkgConfig::TINYXML=tinyxml" "PkgConfig::CRYPTOPP=libcrypto++" "PkgConfig::VESK_CRYPTOPP=libcrypto++"
-  "OpenSSL::SSL=libssl" "OpenSSL::Crypto=libcrypto")
+# What pkg-config knows a dependency of a library's interface as: a module
+# (Qt's, or ours as vesk-<name>), else the linker flags that stand for it.
 function(_vesk_pkgconfig_names modules_out flags_out dependency)
   set(_modules "")
   set(_flags "")
@@ -93,38 +84,24 @@ function(_vesk_pkgconfig_names modules_out flags_out dependency)
     string(TOLOWER "vesk-${dependency}" _modules)
   elseif(dependency STREQUAL "Threads::Threads")
     set(_flags "-pthread")
-  elseif(dependency MATCHES "^Boost::(.+)$")
-    set(_flags "-lboost_${CMAKE_MATCH_1}")
   elseif(NOT TARGET ${dependency} AND dependency MATCHES "^[A-Za-z0-9_+-]+$")
     set(_flags "-l${dependency}")
   else()
-    foreach(_entry IN LISTS _vesk_pkgconfig_modules)
-      if(_entry MATCHES "^([^=]+)=(.*)$" AND CMAKE_MATCH_1 STREQUAL dependency)
-        string(REPLACE " " ";" _modules "${CMAKE_MATCH_2}")
-      endif()
-    endforeach()
-    if(NOT _modules)
-      message(WARNING "pkg-config files: no module is known for ${dependency}")
-    endif()
+    message(WARNING "pkg-config files: no module is known for ${dependency}")
   endif()
   set(${modules_out} "${_modules}" PARENT_SCOPE)
   set(${flags_out} "${_flags}" PARENT_SCOPE)
 endfunction()
 
-# Writes vesk-<name>.pc for a library. What its headers need is in Requires;
-# what only its code needs is in Requires.private and Libs.private. Qt that
-# only a library's C++ interface needs is in Requires as well: pkg-config
-# cannot tell a C host from a C++ one.
-function(_vesk_write_pkgconfig library)
-  string(TOLOWER "vesk-${library}" _module)
-  _vesk_dependencies(_public ${library} INTERFACE_LINK_LIBRARIES)
-  get_target_property(_cxx_qt ${library} VESK_CXX_QT)
-  if(_cxx_qt)
-    list(APPEND _public ${_cxx_qt})
-  endif()
+# Writes the pkg-config file MODULE for LIBRARY, whose interface needs the
+# DEPENDENCY... that follow. Only shared libraries are installed: what only a
+# library's own code links is found by the dynamic linker from the library
+# itself, so no file names it (no Requires.private, which pkgconf would also
+# read for --cflags and so ask for every implementation dependency's .pc).
+function(_vesk_write_pkgconfig_file module library description)
   set(_requires "")
   set(_libs_extra "")
-  foreach(_dependency IN LISTS _public)
+  foreach(_dependency IN LISTS ARGN)
     if(_dependency MATCHES "^\\$<")
       continue()
     endif()
@@ -134,41 +111,40 @@ function(_vesk_write_pkgconfig library)
       string(APPEND _libs_extra " ${_flags}")
     endif()
   endforeach()
-  _vesk_linked_closure(_linked ${library})
-  set(_requires_private "")
-  set(_libs_private "")
-  foreach(_dependency IN LISTS _linked)
-    _vesk_pkgconfig_names(_modules _flags "${_dependency}")
-    foreach(_name IN LISTS _modules)
-      if(NOT _name IN_LIST _requires)
-        list(APPEND _requires_private ${_name})
-      endif()
-    endforeach()
-    list(APPEND _libs_private ${_flags})
-  endforeach()
-  foreach(_list _requires _requires_private _libs_private)
-    list(REMOVE_DUPLICATES ${_list})
-    list(JOIN ${_list} " " ${_list})
-  endforeach()
+  list(REMOVE_DUPLICATES _requires)
+  list(JOIN _requires " " _requires)
   # pkg-config finds the prefix from the file's own folder.
   file(RELATIVE_PATH _to_prefix ${CMAKE_INSTALL_PREFIX}/${VESK_INSTALL_PKGCONFIGDIR} ${CMAKE_INSTALL_PREFIX})
   string(REGEX REPLACE "/$" "" _to_prefix "${_to_prefix}")
-  set(_file ${Vesk_BINARY_DIR}/pkgconfig/${_module}.pc)
+  set(_file ${Vesk_BINARY_DIR}/pkgconfig/${module}.pc)
   file(CONFIGURE OUTPUT ${_file} CONTENT [=[
 prefix=${pcfiledir}/@_to_prefix@
 libdir=${prefix}/@CMAKE_INSTALL_LIBDIR@
 includedir=${prefix}/@CMAKE_INSTALL_INCLUDEDIR@
 
-Name: @_module@
-Description: Vesk library @library@
+Name: @module@
+Description: @description@
 Version: @PROJECT_VERSION@
 Requires: @_requires@
-Requires.private: @_requires_private@
 Cflags: -I${includedir}
 Libs: -L${libdir} -l@library@@_libs_extra@
-Libs.private: @_libs_private@
 ]=] @ONLY)
   install(FILES ${_file} DESTINATION ${VESK_INSTALL_PKGCONFIGDIR} COMPONENT Development)
+endfunction()
+
+# Writes vesk-<name>.pc for a library: what its headers need is in Requires,
+# with the Qt that only its C++ interface needs. A library with a C interface
+# beside that also gets vesk-<name>-c.pc, without that Qt: pkg-config cannot
+# tell a C host from a C++ one.
+function(_vesk_write_pkgconfig library)
+  string(TOLOWER "vesk-${library}" _module)
+  _vesk_dependencies(_public ${library} INTERFACE_LINK_LIBRARIES)
+  get_target_property(_cxx_qt ${library} VESK_CXX_QT)
+  if(_cxx_qt)
+    _vesk_write_pkgconfig_file(${_module}-c ${library} "Vesk library ${library}, its C interface" ${_public})
+    list(APPEND _public ${_cxx_qt})
+  endif()
+  _vesk_write_pkgconfig_file(${_module} ${library} "Vesk library ${library}" ${_public})
 endfunction()
 
 # Installs one library with its headers, its own export file of the CMake
@@ -176,7 +152,7 @@ endfunction()
 function(_vesk_install_library library)
   get_target_property(_source_dir ${library} SOURCE_DIR)
   get_target_property(_binary_dir ${library} BINARY_DIR)
-  set_target_properties(${library} PROPERTIES INSTALL_RPATH "$ORIGIN")
+  _vesk_install_runpath(${library} "")
   install(TARGETS ${library} EXPORT Vesk${library}Targets
     LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT Runtime NAMELINK_COMPONENT Development
     INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
@@ -234,7 +210,7 @@ function(vesk_install_package)
   if(TARGET vesk-credential-prompt)
     file(RELATIVE_PATH _prompt_to_lib ${CMAKE_INSTALL_PREFIX}/${VESK_INSTALL_PROMPTDIR}
          ${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR})
-    set_target_properties(vesk-credential-prompt PROPERTIES INSTALL_RPATH "$ORIGIN/${_prompt_to_lib}")
+    _vesk_install_runpath(vesk-credential-prompt "/${_prompt_to_lib}")
     install(TARGETS vesk-credential-prompt RUNTIME DESTINATION ${VESK_INSTALL_PROMPTDIR} COMPONENT Runtime)
   endif()
 
@@ -244,7 +220,7 @@ function(vesk_install_package)
        ${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR})
   foreach(_program IN ITEMS vesk-uihost vesk-request)
     if(TARGET ${_program})
-      set_target_properties(${_program} PROPERTIES INSTALL_RPATH "$ORIGIN/${_bin_to_lib}")
+      _vesk_install_runpath(${_program} "/${_bin_to_lib}")
     endif()
   endforeach()
 

@@ -13,9 +13,8 @@
 #include <QThread>
 
 #include <cstdio>
-#include <cstring>
 
-#include "command_line.h"
+#include "qt_command_line.h"
 
 namespace {
 
@@ -27,31 +26,23 @@ void usage(FILE* out) {
       "prints it again. --discover refreshes the service URLs (VESK_DIRECTORY_URL,\n"
       "VESK_DIRECTORY_SERVICES) through the system proxy and prints 0 (all found) or 1;\n"
       "a proxy that asks for credentials opens the credential dialog.\n"
-      "--version prints the version.\n",
+      "-h, --help prints this text; --version prints the version.\n",
       out);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  bool wait = false;
-  bool discover = false;
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--wait") == 0) {
-      wait = true;
-    } else if (std::strcmp(argv[i], "--discover") == 0) {
-      discover = true;
-    } else if (std::strcmp(argv[i], "--help") == 0) {
-      usage(stdout);
-      return 0;
-    } else if (vesk::examples::isVersion("vesk-network", argv[i])) {
-      return 0;
-    } else {
-      vesk::examples::unknownOption("vesk-network", argv[i]);
-    }
-  }
+  QCommandLineParser parser;
+  const QCommandLineOption waitOption(QStringLiteral("wait"));
+  const QCommandLineOption discoverOption(QStringLiteral("discover"));
+  parser.addOptions({waitOption, discoverOption});
+  vesk::examples::parseCommandLine(parser, "vesk-network", argc, argv, usage);
+  const bool wait = parser.isSet(waitOption);
+  const bool discover = parser.isSet(discoverOption);
   // The credential dialog needs an application object; the host owns it.
-  QApplication application(argc, argv);
+  vesk::examples::ApplicationArguments arguments(argv[0]);
+  QApplication application(arguments.argc(), arguments.argv());
   std::printf("internet at start: %d\n", EWDetectInternet());
   if (wait) {
     QElapsedTimer waited;

@@ -6,52 +6,48 @@
 #include <QCoreApplication>
 #include <QTextStream>
 
+#include <climits>
 #include <cstdio>
-#include <cstring>
 
-#include "command_line.h"
+#include "qt_command_line.h"
 
 namespace {
 
-int usage(FILE* to, int code) {
-  std::fprintf(to,
-               "usage: vesk-request [--no-wait] PREFIX FACILITY.METHOD [key=value ...]\n"
-               "Sends the request to the dialog host serving PREFIX and prints the reply as\n"
-               "key=value lines. Exit status: 0 a reply came; 1 the reply reports an error\n"
-               "(\"RSCD\" other than 0); 2 bad usage; 3 no reply (no host, the host ended).\n"
-               "--no-wait sends the request and exits without waiting for the reply.\n"
-               "--version prints the version.\n");
-  return code;
+void usage(FILE* to) {
+  std::fputs(
+      "usage: vesk-request [--no-wait] PREFIX FACILITY.METHOD [key=value ...]\n"
+      "Sends the request to the dialog host serving PREFIX and prints the reply as\n"
+      "key=value lines. Exit status: 0 a reply came; 1 the reply reports an error\n"
+      "(\"RSCD\" other than 0); 2 bad usage; 3 no reply (no host, the host ended).\n"
+      "--no-wait sends the request and exits without waiting for the reply. Options\n"
+      "come before PREFIX; a PREFIX that begins with \"-\" follows \"--\".\n"
+      "-h, --help prints this text; --version prints the version.\n",
+      to);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
-  int at = 1;
-  bool wait = true;
-  if (at < argc && (std::strcmp(argv[at], "--help") == 0 || std::strcmp(argv[at], "-h") == 0))
-    return usage(stdout, 0);
-  if (at < argc && vesk::examples::isVersion("vesk-request", argv[at])) return 0;
-  if (at < argc && std::strcmp(argv[at], "--no-wait") == 0) {
-    wait = false;
-    ++at;
-  }
-  if (at < argc && argv[at][0] == '-') vesk::examples::unknownOption("vesk-request", argv[at]);
-  if (argc - at < 2) return usage(stderr, 2);
-  if (!std::strchr(argv[at + 1], '.')) {
-    std::fprintf(stderr, "vesk-request: \"%s\" is not FACILITY.METHOD (see --help)\n", argv[at + 1]);
-    return 2;
-  }
-  const QString prefix = QString::fromLocal8Bit(argv[at]);
-  auto request = KVORef<KVOPipePacket>::adopt(new KVOPipePacket(QString::fromLocal8Bit(argv[at + 1])));
-  for (int i = at + 2; i < argc; ++i) {
-    const QString pair = QString::fromLocal8Bit(argv[i]);
+  const char* const program = "vesk-request";
+  QCommandLineParser parser;
+  // What follows PREFIX is the request, also where it begins with "-".
+  parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);
+  const QCommandLineOption noWaitOption(QStringLiteral("no-wait"));
+  parser.addOption(noWaitOption);
+  vesk::examples::parseCommandLine(parser, program, argc, argv, usage, INT_MAX);
+  const bool wait = !parser.isSet(noWaitOption);
+  const QStringList words = parser.positionalArguments();
+  if (words.size() < 2) vesk::examples::badUsage(program, "PREFIX and FACILITY.METHOD are needed");
+  if (!words.at(1).contains(QLatin1Char('.')))
+    vesk::examples::badUsage(program, "\"" + words.at(1).toStdString() + "\" is not FACILITY.METHOD");
+  vesk::examples::ApplicationArguments arguments(argv[0]);
+  QCoreApplication app(arguments.argc(), arguments.argv());
+  const QString prefix = words.at(0);
+  auto request = KVORef<KVOPipePacket>::adopt(new KVOPipePacket(words.at(1)));
+  for (int i = 2; i < words.size(); ++i) {
+    const QString& pair = words.at(i);
     const int equals = pair.indexOf(QLatin1Char('='));
-    if (equals <= 0) {
-      std::fprintf(stderr, "vesk-request: \"%s\" is not key=value (see --help)\n", argv[i]);
-      return 2;
-    }
+    if (equals <= 0) vesk::examples::badUsage(program, "\"" + pair.toStdString() + "\" is not key=value");
     request->setAttribute(pair.left(equals), pair.mid(equals + 1));
   }
 

@@ -10,10 +10,8 @@
 
 #include <climits>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 
-#include "command_line.h"
+#include "qt_command_line.h"
 
 namespace {
 
@@ -25,42 +23,36 @@ void usage(FILE* out) {
       "\"guid GUID\" (exit status 0) or \"error CODE\" (exit status 1). CODE and NUMBER\n"
       "are sent with the request; NAME is the window's locale (default en_US); the\n"
       "TEXTs are the window's title and the line under its loading animation; PID is\n"
-      "the process whose foreground window the window follows. --version prints the\n"
-      "version.\n",
+      "the process whose foreground window the window follows. -h, --help prints this\n"
+      "text; --version prints the version.\n",
       out);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  QString product, serial, locale, title, connecting;
-  long parent = 0;
   const char* const program = "vesk-signin";
-  using vesk::examples::optionValue;
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--help") == 0) {
-      usage(stdout);  // before the window system is opened: needs no display
-      return 0;
-    } else if (vesk::examples::isVersion(program, argv[i])) {
-      return 0;
-    } else if (std::strcmp(argv[i], "--product-line") == 0) {
-      product = QString::fromLocal8Bit(optionValue(program, argc, argv, i));
-    } else if (std::strcmp(argv[i], "--serial") == 0) {
-      serial = QString::fromLocal8Bit(optionValue(program, argc, argv, i));
-    } else if (std::strcmp(argv[i], "--locale") == 0) {
-      locale = QString::fromLocal8Bit(optionValue(program, argc, argv, i));
-    } else if (std::strcmp(argv[i], "--title") == 0) {
-      title = QString::fromLocal8Bit(optionValue(program, argc, argv, i));
-    } else if (std::strcmp(argv[i], "--connecting") == 0) {
-      connecting = QString::fromLocal8Bit(optionValue(program, argc, argv, i));
-    } else if (std::strcmp(argv[i], "--parent") == 0) {
-      parent =
-          vesk::examples::numberValue(program, "--parent", optionValue(program, argc, argv, i), 1, INT_MAX);
-    } else {
-      vesk::examples::unknownOption(program, argv[i]);
-    }
-  }
-  QApplication application(argc, argv);
+  QCommandLineParser parser;
+  auto valued = [&](const char* name) {
+    QCommandLineOption option(QString::fromLatin1(name));
+    option.setValueName(QStringLiteral("VALUE"));
+    parser.addOption(option);
+    return option;
+  };
+  const QCommandLineOption productOption = valued("product-line"), serialOption = valued("serial"),
+                           localeOption = valued("locale"), titleOption = valued("title"),
+                           connectingOption = valued("connecting"), parentOption = valued("parent");
+  // Read before the window system is opened: --help needs no display.
+  vesk::examples::parseCommandLine(parser, program, argc, argv, usage);
+  long parent = 0;
+  if (parser.isSet(parentOption))
+    parent =
+        vesk::examples::numberValue(program, "--parent", qPrintable(parser.value(parentOption)), 1, INT_MAX);
+  const QString product = parser.value(productOption), serial = parser.value(serialOption),
+                locale = parser.value(localeOption), title = parser.value(titleOption),
+                connecting = parser.value(connectingOption);
+  vesk::examples::ApplicationArguments arguments(argv[0]);
+  QApplication application(arguments.argc(), arguments.argv());
 
   veskQ7Services signIn;
   signIn.setProductLineCode(product);

@@ -7,7 +7,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <string>
 
@@ -31,33 +30,50 @@ int main(int argc, char** argv) {
   bool registerOnly = false;
   const char* module = VESK_USAGE_PLUGIN;
   const char* const program = "vesk-usage-loader";
-  for (int i = 1; i < argc; ++i) {
-    if (!std::strcmp(argv[i], "--help")) {
-      std::puts(
-          "usage: vesk-usage-loader [--rounds N] [--cycles N] [--no-cleanup] [--register-only] [--module "
-          "PATH]\n"
-          "Loads the module, runs the usage life cycle N times in it (0: none), unloads it;\n"
-          "--no-cleanup leaves the library running before the unload, --register-only\n"
-          "only registers a host callback. --version prints the version.");
-      return 0;
-    } else if (vesk::examples::isVersion(program, argv[i])) {
-      return 0;
-    } else if (!std::strcmp(argv[i], "--rounds")) {
-      rounds = static_cast<int>(vesk::examples::numberValue(
-          program, "--rounds", vesk::examples::optionValue(program, argc, argv, i), 0, 100000));
-    } else if (!std::strcmp(argv[i], "--cycles")) {
-      cycles = static_cast<int>(vesk::examples::numberValue(
-          program, "--cycles", vesk::examples::optionValue(program, argc, argv, i), 0, 100000));
-    } else if (!std::strcmp(argv[i], "--no-cleanup")) {
-      cleanUp = 0;
-    } else if (!std::strcmp(argv[i], "--register-only")) {
-      registerOnly = true;
-    } else if (!std::strcmp(argv[i], "--module")) {
-      module = vesk::examples::optionValue(program, argc, argv, i);
-    } else {
-      vesk::examples::unknownOption(program, argv[i]);
+  using vesk::examples::kFirstOption;
+  enum { Rounds = kFirstOption, Cycles, NoCleanup, RegisterOnly, Module };
+  const option options[] = {
+      {"rounds", required_argument, nullptr, Rounds},
+      {"cycles", required_argument, nullptr, Cycles},
+      {"no-cleanup", no_argument, nullptr, NoCleanup},
+      {"register-only", no_argument, nullptr, RegisterOnly},
+      {"module", required_argument, nullptr, Module},
+      vesk::examples::kHelpOption,
+      vesk::examples::kVersionOption,
+      {nullptr, 0, nullptr, 0},
+  };
+  for (int found; (found = vesk::examples::nextOption(program, argc, argv, options)) != -1;) {
+    switch (found) {
+      case vesk::examples::kHelp:
+        std::puts(
+            "usage: vesk-usage-loader [--rounds N] [--cycles N] [--no-cleanup] [--register-only] [--module "
+            "PATH]\n"
+            "Loads the module, runs the usage life cycle N times in it (0: none), unloads it;\n"
+            "--no-cleanup leaves the library running before the unload, --register-only\n"
+            "only registers a host callback. -h, --help prints this text; --version prints\n"
+            "the version.");
+        return 0;
+      case vesk::examples::kVersion:
+        vesk::examples::printVersion(program);
+        return 0;
+      case Rounds:
+        rounds = static_cast<int>(vesk::examples::numberValue(program, "--rounds", optarg, 0, 100000));
+        break;
+      case Cycles:
+        cycles = static_cast<int>(vesk::examples::numberValue(program, "--cycles", optarg, 0, 100000));
+        break;
+      case NoCleanup:
+        cleanUp = 0;
+        break;
+      case RegisterOnly:
+        registerOnly = true;
+        break;
+      case Module:
+        module = optarg;
+        break;
     }
   }
+  if (optind < argc) vesk::examples::unexpectedArgument(program, argv[optind]);
   for (int round = 0; round < rounds; ++round) {
     vesk::platform::DynamicLibrary library(module);
     if (!library.loaded()) {

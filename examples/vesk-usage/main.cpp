@@ -69,7 +69,7 @@ void Usage() {
       "  --no-cleanup          end the last cycle without CleanUp: exit stops the library\n"
       "  --wait-ms N           stay N milliseconds before ending (the library runs on)\n"
       "  --print-user          print the stored sign-in name and exit\n"
-      "  --help                this text\n"
+      "  -h, --help            this text\n"
       "  --version             print the version and exit\n\n"
       "Files go to $XDG_DATA_HOME/Tarnwick/METERLY; run it inside the test bench's\n"
       "isolation (tests/support/isolate), which keeps every host on loopback.");
@@ -82,42 +82,82 @@ int main(int argc, char** argv) {
   vesk_usage::Run run;
   int cycles = 1, waitMs = 0;
   bool cleanUpLast = true;
-  for (int i = 1; i < argc; ++i) {
-    auto value = [&](const char*) { return vesk::examples::optionValue("vesk-usage", argc, argv, i); };
-    auto number = [&](const char* name, long most) {
-      return static_cast<int>(vesk::examples::numberValue("vesk-usage", name, value(name), 0, most));
-    };
-    if (!std::strcmp(argv[i], "--help")) {
-      Usage();
-      return 0;
-    } else if (vesk::examples::isVersion("vesk-usage", argv[i])) {
-      return 0;
-    } else if (!std::strcmp(argv[i], "--cycles")) {
-      cycles = number("--cycles", 1000000);
-    } else if (!std::strcmp(argv[i], "--product-line")) {
-      run.productLine = FromUtf8(value("--product-line"));
-    } else if (!std::strcmp(argv[i], "--release")) {
-      run.release = FromUtf8(value("--release"));
-    } else if (!std::strcmp(argv[i], "--release-type")) {
-      run.releaseType = FromUtf8(value("--release-type"));
-    } else if (!std::strcmp(argv[i], "--user")) {
-      run.signInName = FromUtf8(value("--user"));
-    } else if (!std::strcmp(argv[i], "--crash")) {
-      run.crash = true;
-    } else if (!std::strcmp(argv[i], "--no-cleanup")) {
-      cleanUpLast = false;
-    } else if (!std::strcmp(argv[i], "--wait-ms")) {
-      waitMs = number("--wait-ms", 86400000);
-    } else if (!std::strcmp(argv[i], "--print-user")) {
-      const veskSTRING& user = CUTFacade::GetUserID();
-      std::u16string_view name;
-      if (user.text)
-        name = user.length < 0 ? std::u16string_view(user.text) : std::u16string_view(user.text, user.length);
-      std::printf("%s\n", ToUtf8(name).c_str());
-      return 0;
-    } else {
-      vesk::examples::unknownOption("vesk-usage", argv[i]);
+  using vesk::examples::kFirstOption;
+  enum {
+    Cycles = kFirstOption,
+    ProductLine,
+    Release,
+    ReleaseType,
+    User,
+    Crash,
+    NoCleanup,
+    WaitMs,
+    PrintUser
+  };
+  const option options[] = {
+      {"cycles", required_argument, nullptr, Cycles},
+      {"product-line", required_argument, nullptr, ProductLine},
+      {"release", required_argument, nullptr, Release},
+      {"release-type", required_argument, nullptr, ReleaseType},
+      {"user", required_argument, nullptr, User},
+      {"crash", no_argument, nullptr, Crash},
+      {"no-cleanup", no_argument, nullptr, NoCleanup},
+      {"wait-ms", required_argument, nullptr, WaitMs},
+      {"print-user", no_argument, nullptr, PrintUser},
+      vesk::examples::kHelpOption,
+      vesk::examples::kVersionOption,
+      {nullptr, 0, nullptr, 0},
+  };
+  const char* const program = "vesk-usage";
+  auto number = [&](const char* name, long most) {
+    return static_cast<int>(vesk::examples::numberValue(program, name, optarg, 0, most));
+  };
+  bool printUser = false;
+  for (int found; (found = vesk::examples::nextOption(program, argc, argv, options)) != -1;) {
+    switch (found) {
+      case vesk::examples::kHelp:
+        Usage();
+        return 0;
+      case vesk::examples::kVersion:
+        vesk::examples::printVersion(program);
+        return 0;
+      case Cycles:
+        cycles = number("--cycles", 1000000);
+        break;
+      case ProductLine:
+        run.productLine = FromUtf8(optarg);
+        break;
+      case Release:
+        run.release = FromUtf8(optarg);
+        break;
+      case ReleaseType:
+        run.releaseType = FromUtf8(optarg);
+        break;
+      case User:
+        run.signInName = FromUtf8(optarg);
+        break;
+      case Crash:
+        run.crash = true;
+        break;
+      case NoCleanup:
+        cleanUpLast = false;
+        break;
+      case WaitMs:
+        waitMs = number("--wait-ms", 86400000);
+        break;
+      case PrintUser:
+        printUser = true;
+        break;
     }
+  }
+  if (optind < argc) vesk::examples::unexpectedArgument(program, argv[optind]);
+  if (printUser) {
+    const veskSTRING& user = CUTFacade::GetUserID();
+    std::u16string_view name;
+    if (user.text)
+      name = user.length < 0 ? std::u16string_view(user.text) : std::u16string_view(user.text, user.length);
+    std::printf("%s\n", ToUtf8(name).c_str());
+    return 0;
   }
   for (int cycle = 0; cycle < cycles; ++cycle) {
     run.cleanUp = cleanUpLast || cycle + 1 < cycles;

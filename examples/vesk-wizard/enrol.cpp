@@ -15,9 +15,8 @@
 #include <QApplication>
 
 #include <cstdio>
-#include <cstring>
 
-#include "command_line.h"
+#include "qt_command_line.h"
 
 using namespace vesk::enrolwise;
 
@@ -105,34 +104,29 @@ void usage(FILE* out) {
       "the run's result code (\"result N\", 0 when finished) and what was entered\n"
       "(\"enrolled NAME <EMAIL>\"). FOLDER holds the pages for one locale (its\n"
       "Webdepot/ folder); PAGE is the first page (default Welcome.html); SECONDS is how\n"
-      "long a remote page may take to load (default 45). --version prints the version.\n",
+      "long a remote page may take to load (default 45). -h, --help prints this text;\n"
+      "--version prints the version.\n",
       out);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  QString folder, first = QStringLiteral("Welcome.html"), timeout;
   const char* const program = "vesk-enrol";
-  using vesk::examples::optionValue;
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--help") == 0) {
-      usage(stdout);
-      return 0;
-    } else if (vesk::examples::isVersion(program, argv[i])) {
-      return 0;
-    } else if (std::strcmp(argv[i], "--resources") == 0) {
-      folder = QString::fromLocal8Bit(optionValue(program, argc, argv, i));
-    } else if (std::strcmp(argv[i], "--start") == 0) {
-      first = QString::fromLocal8Bit(optionValue(program, argc, argv, i));
-    } else if (std::strcmp(argv[i], "--timeout") == 0) {
-      timeout = QString::number(
-          vesk::examples::numberValue(program, "--timeout", optionValue(program, argc, argv, i), 1, 3600));
-    } else {
-      vesk::examples::unknownOption(program, argv[i]);
-    }
-  }
-  QApplication application(argc, argv);
+  QCommandLineParser parser;
+  const QCommandLineOption resourcesOption(QStringLiteral("resources"), QString(), QStringLiteral("FOLDER"));
+  const QCommandLineOption startOption(QStringLiteral("start"), QString(), QStringLiteral("PAGE"),
+                                       QStringLiteral("Welcome.html"));
+  const QCommandLineOption timeoutOption(QStringLiteral("timeout"), QString(), QStringLiteral("SECONDS"));
+  parser.addOptions({resourcesOption, startOption, timeoutOption});
+  vesk::examples::parseCommandLine(parser, program, argc, argv, usage);
+  const QString folder = parser.value(resourcesOption), first = parser.value(startOption);
+  QString timeout;
+  if (parser.isSet(timeoutOption))
+    timeout = QString::number(
+        vesk::examples::numberValue(program, "--timeout", qPrintable(parser.value(timeoutOption)), 1, 3600));
+  vesk::examples::ApplicationArguments arguments(argv[0]);
+  QApplication application(arguments.argc(), arguments.argv());
 
   Enrolment enrolment;
   WizardDescription description = defaultWizardDescription();

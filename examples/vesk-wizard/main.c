@@ -6,6 +6,7 @@
 #include <Enrolwise/Enrolwise.h>
 
 #include <errno.h>
+#include <getopt.h>
 #include <limits.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -23,18 +24,17 @@ static void usage(FILE* out) {
       "Runs the wizard from PAGE (a page file under FOLDER/Webdepot/, or an http or\n"
       "https address) N times (default 1) and prints each run's result code.\n"
       "FOLDER holds the pages for one locale (for example .../en-US).\n"
-      "--version prints the version. Bad usage ends with exit status 2.\n",
+      "-h, --help prints this text; --version prints the version. Bad usage ends with\n"
+      "exit status 2.\n",
       out);
 }
 
-/* The value after the option argv[*i]; without one the program ends. */
-static const char* option_value(int argc, char** argv, int* i) {
-  if (*i + 1 >= argc) {
-    fprintf(stderr, "%s: %s needs a value (see --help)\n", program, argv[*i]);
-    exit(2);
-  }
-  *i += 1;
-  return argv[*i];
+/* Ends the program with exit status 2: MESSAGE names WHAT. */
+static void bad_usage(const char* message, const char* what) {
+  fprintf(stderr, "%s: ", program);
+  fputs(message, stderr);
+  fprintf(stderr, " %s (see --help)\n", what);
+  exit(2);
 }
 
 /* TEXT, the value of OPTION, as a whole number from LEAST to MOST; anything
@@ -45,8 +45,8 @@ static int number_value(const char* option, const char* text, long least, long m
   errno = 0;
   number = strtol(text, &end, 10);
   if (errno != 0 || end == text || *end != '\0' || number < least || number > most) {
-    fprintf(stderr, "%s: %s takes a whole number from %ld to %ld, not \"%s\"\n", program, option, least, most,
-            text);
+    fprintf(stderr, "%s: %s takes a whole number from %ld to %ld, not \"%s\" (see --help)\n", program, option,
+            least, most, text);
     exit(2);
   }
   return (int)number;
@@ -58,28 +58,55 @@ int main(int argc, char** argv) {
   const char* start = "Welcome.html";
   int parent = -1;
   int runs = 1;
-  for (int i = 1; i < argc; ++i) {
-    if (strcmp(argv[i], "--help") == 0) {
-      usage(stdout);
-      return 0;
-    } else if (strcmp(argv[i], "--version") == 0) {
-      printf("%s %s\n", program, VESK_EXAMPLE_VERSION);
-      return 0;
-    } else if (strcmp(argv[i], "--resources") == 0) {
-      resources = option_value(argc, argv, &i);
-    } else if (strcmp(argv[i], "--locale") == 0) {
-      locale = option_value(argc, argv, &i);
-    } else if (strcmp(argv[i], "--start") == 0) {
-      start = option_value(argc, argv, &i);
-    } else if (strcmp(argv[i], "--parent") == 0) {
-      parent = number_value("--parent", option_value(argc, argv, &i), 1, INT_MAX);
-    } else if (strcmp(argv[i], "--runs") == 0) {
-      runs = number_value("--runs", option_value(argc, argv, &i), 0, 100000);
-    } else {
-      fprintf(stderr, "%s: unknown option %s (see --help)\n", program, argv[i]);
-      return 2;
+  /* Long options only, besides -h; their values are above any letter. */
+  enum { HELP = 'h', VERSION = 0x100, RESOURCES, LOCALE, START, PARENT, RUNS };
+  static const struct option options[] = {
+      {"help", no_argument, NULL, HELP},
+      {"version", no_argument, NULL, VERSION},
+      {"resources", required_argument, NULL, RESOURCES},
+      {"locale", required_argument, NULL, LOCALE},
+      {"start", required_argument, NULL, START},
+      {"parent", required_argument, NULL, PARENT},
+      {"runs", required_argument, NULL, RUNS},
+      {NULL, 0, NULL, 0},
+  };
+  opterr = 0; /* the messages below name the option as typed */
+  for (int found; (found = getopt_long(argc, argv, ":h", options, NULL)) != -1;) {
+    switch (found) {
+      case HELP:
+        usage(stdout);
+        return 0;
+      case VERSION:
+        printf("%s %s\n", program, VESK_EXAMPLE_VERSION);
+        return 0;
+      case RESOURCES:
+        resources = optarg;
+        break;
+      case LOCALE:
+        locale = optarg;
+        break;
+      case START:
+        start = optarg;
+        break;
+      case PARENT:
+        parent = number_value("--parent", optarg, 1, INT_MAX);
+        break;
+      case RUNS:
+        runs = number_value("--runs", optarg, 0, 100000);
+        break;
+      default: {
+        const struct option* entry = options;
+        while (entry->name && (optopt == 0 || entry->val != optopt)) ++entry;
+        if (entry->name) {
+          fprintf(stderr, "%s: --%s %s (see --help)\n", program, entry->name,
+                  found == ':' ? "needs a value" : "takes no value");
+          return 2;
+        }
+        bad_usage("unknown option", argv[optind - 1]);
+      }
     }
   }
+  if (optind < argc) bad_usage("unexpected argument", argv[optind]);
 
   void* wizard = EWCreateInstance();
   if (!wizard) return 1;

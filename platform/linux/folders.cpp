@@ -66,7 +66,7 @@ fs::path installationPrefixFor(const fs::path& modulePath) {
 
 fs::path programDataFolderFor(const fs::path& modulePath) {
   if (modulePath.empty()) return {};
-  return installationPrefixFor(modulePath) / "share" / "vesk";
+  return installationPrefixFor(modulePath) / VESK_INSTALL_DATADIR / "vesk";
 }
 
 fs::path programDataFolder(const void* address) {

@@ -160,15 +160,17 @@ TEST(ParentProcess, ReadFromStatTextWhateverTheCommandName) {
   for (const Case& c : cases) EXPECT_EQ(parentProcessIdFromStat(c.stat), c.parent) << c.stat;
 }
 
-TEST(ProgramData, FolderSitsBesideTheLibraryFolder) {
+TEST(ProgramData, FolderIsTheBuildsDataFolderBesideTheLibraryFolder) {
+  // The data folder the install rules use (share unless configured otherwise).
+  const std::string data = std::string("/" VESK_INSTALL_DATADIR "/vesk");
   struct Case {
     const char* module;
-    const char* data;
+    std::string data;
   } cases[] = {
-      {"/usr/lib/libMeterly.so.1", "/usr/share/vesk"},
-      {"/usr/lib/x86_64-linux-gnu/libMeterly.so.1", "/usr/share/vesk"},
-      {"/opt/vesk/lib/libkvohost.so", "/opt/vesk/share/vesk"},
-      {"/opt/vesk/lib64/libkvohost.so", "/opt/vesk/share/vesk"},
+      {"/usr/lib/libMeterly.so.1", "/usr" + data},
+      {"/usr/lib/x86_64-linux-gnu/libMeterly.so.1", "/usr" + data},
+      {"/opt/vesk/lib/libkvohost.so", "/opt/vesk" + data},
+      {"/opt/vesk/lib64/libkvohost.so", "/opt/vesk" + data},
       {"", ""},
   };
   for (const Case& c : cases) EXPECT_EQ(programDataFolderFor(c.module).string(), c.data) << c.module;

@@ -76,7 +76,7 @@ TEST(Folders, ProgramDataIsFoundFromTheRunningModule) {
   // The tests link the platform statically: the module is the test program in <build>/bin.
   const fs::path data = programDataFolder();
   EXPECT_EQ(data.filename(), "vesk");
-  EXPECT_EQ(data.parent_path().filename(), "share");
+  EXPECT_EQ(data.parent_path().filename(), fs::path(VESK_INSTALL_DATADIR).filename());
 }
 
 TEST(PrivateFolder, IsNewAndOnlyTheUsersAndRefusesWhatExists) {

@@ -21,10 +21,11 @@ std::filesystem::path userDataFolder();
 /// treat a failed write as the normal case.
 std::filesystem::path commonDataFolder();
 
-/// The installation's read-only data: <prefix>/share/vesk, where <prefix> is
-/// the folder above the one holding the module that contains `address`
-/// (by default this code's own module), e.g. /usr/lib/libX.so gives
-/// /usr/share/vesk. Empty when the module cannot be found.
+/// The installation's read-only data: <prefix>/<datadir>/vesk, where <prefix>
+/// is the folder above the one holding the module that contains `address`
+/// (by default this code's own module) and <datadir> the build's
+/// CMAKE_INSTALL_DATADIR, e.g. /usr/lib/libX.so gives /usr/share/vesk.
+/// Empty when the module cannot be found.
 std::filesystem::path programDataFolder(const void* address = nullptr);
 
 /// Pure part of programDataFolder(): the data folder for a module at `modulePath`.

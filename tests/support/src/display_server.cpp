@@ -26,12 +26,12 @@ DisplayServer::DisplayServer() {
   ChildProcess::Options xvfbOptions;
   xvfbOptions.pipeStdout = true;  // -displayfd 1 writes the display number there
   xvfbOptions.stderrFile = (folder / "xvfb.log").string();
-  std::vector<std::string> xvfb{"Xvfb", "-displayfd", "1", "-noreset", "-nolisten", "tcp"};
-  // In the private network the abstract socket is private too, but the socket
-  // folder in /tmp is the machine's: a server there would unlink the socket of
-  // another test's server with the same number.
-  if (isolatedNetworkAvailable()) xvfb.insert(xvfb.end(), {"-nolisten", "unix"});
-  xvfb.insert(xvfb.end(), {"-screen", "0", "1280x1024x24"});
+  // Only the abstract socket. The socket folder in /tmp is the machine's: a
+  // server there would unlink the socket of the machine's display, or of
+  // another test's server, with the same number (in the private network every
+  // server is display 0).
+  std::vector<std::string> xvfb{"Xvfb",      "-displayfd", "1",       "-noreset", "-nolisten",   "tcp",
+                                "-nolisten", "unix",       "-screen", "0",        "1280x1024x24"};
   xvfb_ = std::make_unique<ChildProcess>(xvfb, xvfbOptions);
   auto number = xvfb_->readLine(Milliseconds(15000));
   if (!number || number->empty())
