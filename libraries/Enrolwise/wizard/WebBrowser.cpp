@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QAuthenticator>
 #include <QDesktopServices>
+#include <QEventLoop>
 #include <QKeyEvent>
 #include <QNetworkReply>
 #include <QPointer>
@@ -241,7 +242,12 @@ int CWinBrowserWidget::sendMail(const QString& to, const QString& subject, const
     if (!attachment.contains(QLatin1Char('/'))) return 11;
     mail.attachments.push_back(mailField(attachment, 260).toStdString());
   }
-  return platform::handToMailProgram(mail) ? 0 : 1000;
+  // An opener still running after the grace has opened a composer, which stays
+  // until the user is done with it. Meanwhile the window keeps drawing and its
+  // timers run; what the user types waits for the answer.
+  const platform::MailHandOff handOff = platform::handToMailProgram(
+      mail, kMailOpenerGrace, [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
+  return handOff == platform::MailHandOff::HandedOver ? 0 : 1000;
 }
 
 void CWinBrowserWidget::resize(int width, int height) { mpAxBrowser->resize(width, height); }

@@ -4,6 +4,8 @@
 
 #include <Enrolwise/BrowserWidget.h>
 
+#include <chrono>
+
 #include <QNetworkAccessManager>
 #include <QPointer>
 #include <QSet>
@@ -131,6 +133,10 @@ int navigationErrorStatus(QWebPage::ErrorDomain domain, int error);
 /// The wizard's browser widget, made without a parent (`parent` is not used:
 /// the window adopts the widget into its layout); null when it cannot be made.
 CWinBrowserWidget* createBrowserWidget(QWidget* parent);
+
+/// How long sendMail waits for the desktop's mail opener: one that fails does
+/// so well within it; one still running has opened a composer.
+inline constexpr std::chrono::milliseconds kMailOpenerGrace{1500};
 
 /// Result of sendMail's test of its texts: 0, or 1010 to 1013 for the last of
 /// to, subject, body and attachment that holds a character above U+00FF.
