@@ -14,6 +14,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
+
+#include <platform/display.h>
 
 #include "command_line.h"
 
@@ -50,8 +53,6 @@ int main(int argc, char** argv) {
       vesk::examples::unknownOption("vesk-network", argv[i]);
     }
   }
-  // The credential dialog needs an application object; the host owns it.
-  QApplication application(argc, argv);
   std::printf("internet at start: %d\n", EWDetectInternet());
   if (wait) {
     QElapsedTimer waited;
@@ -59,6 +60,16 @@ int main(int argc, char** argv) {
     while (EWDetectInternet() == -1 && waited.elapsed() < 30000) QThread::msleep(20);
     std::printf("internet: %d\n", EWDetectInternet());
   }
-  if (discover) std::printf("service URLs: %d\n", EWURIDiscover());
+  if (discover) {
+    // The credential dialog needs a widget application, which needs a display;
+    // without one the discovery still runs, and a proxy's question counts as
+    // cancelled.
+    std::unique_ptr<QCoreApplication> application;
+    if (vesk::platform::guiDisplayAvailable())
+      application = std::make_unique<QApplication>(argc, argv);
+    else
+      application = std::make_unique<QCoreApplication>(argc, argv);
+    std::printf("service URLs: %d\n", EWURIDiscover());
+  }
   return 0;
 }

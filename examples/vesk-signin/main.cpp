@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <platform/display.h>
 #include "command_line.h"
 
 namespace {
@@ -59,6 +60,10 @@ int main(int argc, char** argv) {
     } else {
       vesk::examples::unknownOption(program, argv[i]);
     }
+  }
+  if (!vesk::platform::guiDisplayAvailable()) {
+    std::fputs("vesk-signin: no display to show the sign-in window on\n", stderr);
+    return 1;
   }
   QApplication application(argc, argv);
 

@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include <platform/display.h>
 #include "command_line.h"
 
 using namespace vesk::enrolwise;
@@ -131,6 +132,10 @@ int main(int argc, char** argv) {
     } else {
       vesk::examples::unknownOption(program, argv[i]);
     }
+  }
+  if (!vesk::platform::guiDisplayAvailable()) {
+    std::fputs("vesk-enrol: no display to show the wizard on\n", stderr);
+    return 1;
   }
   QApplication application(argc, argv);
 

@@ -21,6 +21,7 @@
 #include <memory>
 
 #include <qtls/defaultssl.h>
+#include "platform/display.h"
 #include "platform/folders.h"
 #include "wizard/InternalData.h"
 #include "wizard/WebBrowser.h"
@@ -195,6 +196,10 @@ extern "C" int EWRunWizard(void* handle, const char16_t* startPage) {
   if (!handle || !startPage) return -1;
   try {
     if (!QCoreApplication::instance()) {
+      // Qt's platform plugin ends the whole process when it cannot reach its
+      // display: a host started from a terminal without one, or with a stale
+      // DISPLAY, gets a failed run instead.
+      if (!vesk::platform::guiDisplayAvailable()) return WizardFailed;
       // Made once and kept for the process's later runs: the web engine
       // cannot outlive the application object it started under.
       static int argc = 1;

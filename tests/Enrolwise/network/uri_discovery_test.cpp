@@ -352,22 +352,32 @@ TEST_F(UriDiscovery, TheProxyVariablesCredentialsAnswerTheProxyBeforeAnyoneIsAsk
 }
 
 #ifdef VESK_NETWORK_EXAMPLE
-TEST_F(UriDiscovery, TheExampleHostGetsZeroFromTheExportAndACache) {
+// Also where no display can be reached: the questions need no window, and the
+// toolkit would end a process whose widget application finds no display.
+TEST_F(UriDiscovery, TheExampleHostGetsZeroFromTheExportAndACacheWithOrWithoutADisplay) {
   DirectoryServer::Options options;
   options.https = true;
   DirectoryServer server(options);
-  writeEmptyCache();
-  testbench::ChildProcess::Options child;
-  child.pipeStdout = true;
-  child.environment = {{"VESK_DIRECTORY_URL", server.baseUrl()},
-                       {"QT_QPA_PLATFORM", "offscreen"},
-                       {"LSAN_OPTIONS", "suppressions=" VESK_QT_LEAK_SUPPRESSIONS}};
-  testbench::ChildProcess host({VESK_NETWORK_EXAMPLE, "--discover"}, child);
-  EXPECT_THAT(host.readLine(testbench::Milliseconds(60000)).value_or(""), HasSubstr("internet at start: "));
-  EXPECT_EQ(host.readLine(testbench::Milliseconds(60000)).value_or(""), "service URLs: 0");
-  EXPECT_EQ(host.wait(testbench::Milliseconds(60000)), 0);
-  EXPECT_EQ(cached(QStringLiteral("enrolurl_v1")).toString(),
-            QStringLiteral("https://enrol.vesk.test/enrol"));
+  for (const bool display : {true, false}) {
+    writeEmptyCache();
+    testbench::ChildProcess::Options child;
+    child.pipeStdout = true;
+    child.environment = {{"VESK_DIRECTORY_URL", server.baseUrl()},
+                         {"LSAN_OPTIONS", "suppressions=" VESK_QT_LEAK_SUPPRESSIONS}};
+    std::vector<std::string> argv = {"env"};
+    if (display)
+      argv.push_back("QT_QPA_PLATFORM=offscreen");
+    else
+      argv.insert(argv.end(), {"-u", "QT_QPA_PLATFORM", "-u", "WAYLAND_DISPLAY", "-u", "XDG_SESSION_TYPE",
+                               "DISPLAY=:77"});
+    argv.insert(argv.end(), {VESK_NETWORK_EXAMPLE, "--discover"});
+    testbench::ChildProcess host(argv, child);
+    EXPECT_THAT(host.readLine(testbench::Milliseconds(60000)).value_or(""), HasSubstr("internet at start: "));
+    EXPECT_EQ(host.readLine(testbench::Milliseconds(60000)).value_or(""), "service URLs: 0") << display;
+    EXPECT_EQ(host.wait(testbench::Milliseconds(60000)), 0) << display;
+    EXPECT_EQ(cached(QStringLiteral("enrolurl_v1")).toString(),
+              QStringLiteral("https://enrol.vesk.test/enrol"));
+  }
 }
 #endif
 
