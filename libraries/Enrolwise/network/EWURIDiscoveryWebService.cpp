@@ -1,5 +1,6 @@
 #include "network/EWURIDiscoveryWebService.h"
 
+#include "network/BoundedXml.h"
 #include "network/StartupProbe.h"
 #include "network/SystemFolders.h"
 
@@ -12,7 +13,6 @@
 #include <QFileInfo>
 #include <QSettings>
 #include <QStringList>
-#include <QXmlStreamReader>
 
 #include <limits>
 
@@ -33,24 +33,12 @@ constexpr unsigned kCacheFileMode = 0644;
 
 QString keyOf(const QString& stem) { return stem + kSuffix; }
 
-/// A directory's list of services is a few levels deep. The document parser
-/// descends once per level, so a reply nested deeper than this would overflow
-/// the host's stack; such a reply is refused before that parser sees it.
-constexpr int kMaxReplyDepth = 64;
-
-/// True when `bytes` are well-formed XML nested at most kMaxReplyDepth deep,
-/// read in the encoding the document declares. The reader keeps its open
-/// elements on the heap, so any depth is safe to measure.
-bool nestingWithinLimit(const QByteArray& bytes) {
-  QXmlStreamReader reader(bytes);
-  int depth = 0;
-  while (!reader.atEnd()) {
-    const QXmlStreamReader::TokenType token = reader.readNext();
-    if (token == QXmlStreamReader::StartElement && ++depth > kMaxReplyDepth) return false;
-    if (token == QXmlStreamReader::EndElement) --depth;
-  }
-  return !reader.hasError();
-}
+/// A real directory answers a handful of URI elements with two attributes
+/// each, two or three levels deep, in a few kilobytes. A reply far beyond that
+/// is refused before the document parser sees it: that parser descends once
+/// per level (a deep reply would overflow the host's stack) and takes tens of
+/// bytes of memory for every byte of a reply of many small elements.
+constexpr xml::ShapeLimits kReplyShape{256 * 1024, 64, 1024, 64};
 
 /// A text value as written in the file: the INI reader turns an unquoted value
 /// with a comma into a list, which would read as an empty text.
@@ -99,7 +87,9 @@ QString defaultDirectoryUrl(const QVector<ServiceEntry>& table) {
 DirectoryReply parseDirectoryReply(const QByteArray& bytes, const QVector<ServiceEntry>& table) {
   DirectoryReply reply;
   QDomDocument document;
-  if (!nestingWithinLimit(bytes) || !document.setContent(bytes)) return reply;
+  bool parsed = false;
+  if (parseBoundedXml(bytes, kReplyShape, document, parsed) != xml::ShapeVerdict::Fits || !parsed)
+    return reply;
   const QDomNodeList elements = document.elementsByTagName(QStringLiteral("URI"));
   for (int i = 0; i < elements.size(); ++i) {
     const QDomElement element = elements.at(i).toElement();

@@ -115,6 +115,8 @@ TEST_F(UriDiscovery, EveryFailureAnswersOneWithAReportAndLeavesTheCacheAlone) {
       {"a reply without the services", "missing", false, false},
       {"a cut-off reply", "cut-off", false, false},
       {"a reply nested 100,000 deep", "deep", false, false},
+      {"a reply with one element of 200,000 attributes", "wide", false, false},
+      {"a reply of 300,000 elements", "many", false, false},
       {"a server error page", "error", false, false},
   };
   for (const Case& c : cases) {

@@ -64,6 +64,10 @@ TEST(LoadXmlFile, TellsSizeReadabilityAndSyntax) {
   EXPECT_EQ(CWizardData::loadXmlFile(write("long.xml", exact + " ")), 3);
   EXPECT_EQ(CWizardData::loadXmlFile(write("bad.xml", "<a><b></a>")), 2);
   EXPECT_EQ(CWizardData::loadXmlFile(folder + QStringLiteral("/missing.xml")), 1);
+  // Within the size, but deep enough to overflow the document parser's stack.
+  const QByteArray deep = QByteArray("<a>").repeated(68000);
+  ASSERT_LE(deep.size(), 204800);
+  EXPECT_EQ(CWizardData::loadXmlFile(write("deep.xml", deep)), 2);
 }
 
 TEST(ProductResourceValues, OnlyIndexesZeroAndOne) {
@@ -263,6 +267,12 @@ TEST(LocalizedDataLocation, TakesTheFirstWindowsPlatformsKey) {
       "</VESKCUSTOMENV>");
   EXPECT_FALSE(data.localizedDataLocation());
   write("<broken");
+  EXPECT_FALSE(data.localizedDataLocation());
+  // The right key, but inside a nesting that would overflow the parser's stack.
+  write(QByteArray("<x>").repeated(100000) +
+        "<VESKCUSTOMENV><PLATFORM OS=\"Windows\"><KEY ID=\"VESK_LOCALIZED_DATA_LOCATION\">/deep</KEY>"
+        "</PLATFORM></VESKCUSTOMENV>" +
+        QByteArray("</x>").repeated(100000));
   EXPECT_FALSE(data.localizedDataLocation());
   EXPECT_EQ(data.resourceLocation(), QStringLiteral("/srv/pages/en-US"));
 }
