@@ -142,6 +142,26 @@ TEST_F(UriDiscovery, EveryFailureAnswersOneWithAReportAndLeavesTheCacheAlone) {
   EXPECT_TRUE(document.setContent(fileText(folder_ / "EWBERReport.log"))) << "the log stays well-formed";
 }
 
+// Qt's settings reader would deserialise the value, and crash on this one;
+// the library never writes such a value, so the file is a broken cache.
+TEST_F(UriDiscovery, AStoredVariantInTheCacheIsABrokenCacheReadAsNoneAndReplaced) {
+  DirectoryServer server;
+  useDirectory(server);
+  // Fresh but for the damaged line: the whole file is no answer.
+  const std::string fresh = std::to_string(QDateTime::currentSecsSinceEpoch() + 10 * 86400);
+  testbench::writeFile(cacheFile(),
+                       "[URL%20Info]\nenrolurl_v1=https://old.vesk.test/enrol\nurlcheckdays_v1=30\n"
+                       "urlnextcheckdate_v1=" +
+                           fresh + "\ntimeout=@Variant(\\0\\0\\0G\\x7f\\xff\\xff\\xff)\n");
+  EXPECT_EQ(refreshServiceURIs(), 0);
+  EXPECT_EQ(server.requests().size(), 1u) << "a broken cache answers nothing";
+  EXPECT_EQ(cacheBytes().find("@Variant"), std::string::npos) << cacheBytes();
+  EXPECT_EQ(cached(QStringLiteral("enrolurl_v1")).toString(),
+            QStringLiteral("https://enrol.vesk.test/enrol"));
+  EXPECT_EQ(refreshServiceURIs(), 0);
+  EXPECT_EQ(server.requests().size(), 1u) << "the replaced cache is fresh";
+}
+
 TEST_F(UriDiscovery, AReplyThatCannotBeStoredDoesNotCount) {
   DirectoryServer server;
   useDirectory(server);

@@ -230,6 +230,23 @@ TEST(InternalData, ANewSettingsFileIsPrivateAndOneThatCannotBeWrittenAnswersFals
   EXPECT_TRUE(file.readAll().contains("k=v"));
 }
 
+// A stored variant is what Qt's reader deserialises, and a damaged one crashes
+// it: the file is read as plain texts, as broken, and replaced at the next write.
+TEST(InternalData, ASettingsFileWithAStoredVariantGivesTheDefaultsAndIsReplaced) {
+  const QString path = tempFolder("settings") + QStringLiteral("/wizard.ini");
+  vesk::testbench::writeFile(path.toStdString(), "[G]\nk=kept\nn=@Variant(\\0\\0\\0G\\x7f\\xff\\xff\\xff)\n");
+  CInternalData data;
+  data.setSettingsFile(path);
+  EXPECT_EQ(data.readSetting(QStringLiteral("G"), QStringLiteral("k"), QStringLiteral("d")),
+            QStringLiteral("d"));
+  EXPECT_EQ(data.readSettingInt(QStringLiteral("G"), QStringLiteral("n"), 7), 7);
+  EXPECT_TRUE(data.writeSettingInt(QStringLiteral("G"), QStringLiteral("n"), 42));
+  EXPECT_EQ(data.readSettingInt(QStringLiteral("G"), QStringLiteral("n"), 0), 42);
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_FALSE(file.readAll().contains("@Variant"));
+}
+
 TEST(InternalData, SettingsRoundTrip) {
   const QString folder = tempFolder("settings");
   CInternalData data;
