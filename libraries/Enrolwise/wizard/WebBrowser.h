@@ -32,6 +32,9 @@ class CWizardWebPage : public QWebPage {
   /// not taken; every other action is.
   void setHistoryStepsBlocked(bool blocked) { mHistoryStepsBlocked = blocked; }
   void triggerAction(WebAction action, bool checked = false) override;
+  /// A press of a key or a mouse button in the view: it allows one hand-off of
+  /// a new window's address to the desktop.
+  void userActed() { mHandOffAllowed = true; }
 
  protected:
   bool acceptNavigationRequest(QWebFrame* frame, const QNetworkRequest& request,
@@ -40,6 +43,7 @@ class CWizardWebPage : public QWebPage {
  private:
   CWinBrowserWidget* mOwner;
   bool mHistoryStepsBlocked = false;
+  bool mHandOffAllowed = false;
 };
 
 /// Keyboard message numbers of the key routing rule.
@@ -69,6 +73,7 @@ class CWinWebBrowserControl : public QWebView {
  protected:
   void keyPressEvent(QKeyEvent* event) override;
   void keyReleaseEvent(QKeyEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
 
  private:
   void route(QKeyEvent* event);

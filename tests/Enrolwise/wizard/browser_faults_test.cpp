@@ -182,21 +182,36 @@ TEST(WizardNewWindow, ALinkForANewWindowIsNoNavigationOfThePage) {
     return QStringLiteral("<a id=\"%1\" target=\"%2\" href=\"%3\">%1</a>")
         .arg(QLatin1String(id), QLatin1String(target), QLatin1String(href));
   };
+  const auto form = [](const char* method) {
+    return QStringLiteral(
+               "<form target=\"_blank\" method=\"%1\" action=\"http://www.vesk.test/post\">"
+               "<input name=\"email\" value=\"ada@example.org\"><input type=\"submit\" id=\"%1\" "
+               "value=\"%1\"></form>")
+        .arg(QLatin1String(method));
+  };
   const QString resources =
       writePages(tempRoot(QStringLiteral("pages")),
-                 {{"Start.html", page("Start", link("help", "_blank", "HelpPage.html") +
-                                                   link("web", "_blank", "http://www.vesk.test/a") +
-                                                   link("mail", "other", "mailto:help@vesk.test") +
-                                                   link("odd", "_blank", "ftp://www.vesk.test/x") +
-                                                   pageLink("next", "NextPage.html"))},
+                 {{"Start.html",
+                   page("Start", link("help", "_blank", "HelpPage.html") +
+                                     link("web", "_blank", "http://www.vesk.test/a") +
+                                     link("mail", "other", "mailto:help@vesk.test") +
+                                     link("odd", "_blank", "ftp://www.vesk.test/x") +
+                                     // One click, a hundred new windows asked for.
+                                     QStringLiteral("<button id=\"burst\" onclick=\"for (var i = 0; i < 100; "
+                                                    "++i) document.getElementById('many').click()\">burst"
+                                                    "</button>") +
+                                     link("many", "_blank", "http://www.vesk.test/many") +
+                                     // What the user typed must not go past the handler.
+                                     form("get") + form("post") + pageLink("next", "NextPage.html"))},
                   {"HelpPage.html", page("Help", "")},
                   {"NextPage.html", page("Next", "")},
                   {"EWTimeout.html", page("Time-out", "")}});
   DesktopRecorder desktop(
       {QStringLiteral("http"), QStringLiteral("mailto"), QStringLiteral("ftp"), QStringLiteral("file")});
   QStringList told;
-  QStringList clicks{QStringLiteral("#help"), QStringLiteral("#web"), QStringLiteral("#mail"),
-                     QStringLiteral("#odd")};
+  QStringList clicks{QStringLiteral("#help"), QStringLiteral("#web"),   QStringLiteral("#mail"),
+                     QStringLiteral("#odd"),  QStringLiteral("#burst"), QStringLiteral("#get"),
+                     QStringLiteral("#post")};
   QString finished;
   WizardDescription description;
   description.connectTimeout = QStringLiteral("1");
@@ -230,7 +245,8 @@ TEST(WizardNewWindow, ALinkForANewWindowIsNoNavigationOfThePage) {
   QStringList opened;
   for (const QUrl& url : desktop.opened) opened << url.toString();
   EXPECT_EQ(opened,
-            (QStringList{QStringLiteral("http://www.vesk.test/a"), QStringLiteral("mailto:help@vesk.test")}));
+            (QStringList{QStringLiteral("http://www.vesk.test/a"), QStringLiteral("mailto:help@vesk.test"),
+                         QStringLiteral("http://www.vesk.test/many")}));
 }
 
 TEST(WizardMemory, ManyRunsInOneProcessKeepAFlatFootprint) {
