@@ -33,7 +33,7 @@ namespace vesk::enrolwise {
 
 namespace {
 
-QString dataFolderFor(const CWizardData& data) {
+QString dataFolderFor() {
   QSettings system(QSettings::IniFormat, QSettings::SystemScope, WizardConstants::OrganisationName,
                    WizardConstants::ApplicationName);
   const QString settingsFolder = QFileInfo(system.fileName()).absolutePath().trimmed();
@@ -45,8 +45,9 @@ QString dataFolderFor(const CWizardData& data) {
       QFile::encodeName(home.absoluteFilePath(WizardConstants::DataSubfolder)).toStdString());
   const bool entered = home.cd(WizardConstants::DataSubfolder);
   if (made || entered) return home.absolutePath() + QLatin1Char('/');
-  // Empty when the working folder could not be made either: then no log is written.
-  return data.workingFolder();
+  // No folder at all then, and no diagnostic file: written into the run's
+  // working folder they would keep it from being removed, run after run.
+  return {};
 }
 
 // Loads the installed translation `name` for `locale` from `folder`. The
@@ -130,7 +131,7 @@ int RunWizard(void* handle, const QString& startPage, CPageHandler* startHandler
   data.reset();
   internal.reset();
   applyDescription(description, data, internal);
-  internal.setDataFolder(dataFolderFor(data));
+  internal.setDataFolder(dataFolderFor());
   data.setLocale(instance->localeName);
   data.setResourceLocation(instance->resourceLocation);
 

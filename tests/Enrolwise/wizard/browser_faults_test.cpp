@@ -24,6 +24,7 @@
 #include "platform/process_memory.h"
 #include "testbench/environment.h"
 #include "testbench/http_server.h"
+#include "wizard/InternalData.h"
 #include "wizard/WebBrowser.h"
 #include "wizard/WebContentController.h"
 #include "wizard_fixture.h"
@@ -136,6 +137,34 @@ TEST(WizardPages, PagesReadTheProductFilesAsTheHostGaveThem) {
   EXPECT_EQ(RunWizard(instance, QStringLiteral("Start.html"), start, WizardDescription{}), WizardFinished);
   EWReleaseInstance(instance);
   EXPECT_EQ(seen, band);
+}
+
+// Without a shared data folder and with a home folder the user cannot write,
+// there is no place the documentation names for the diagnostic files: none is
+// written, and each run takes its working folder with it.
+TEST(WizardFolders, WithoutAWritableHomeARunLeavesNothingBehind) {
+  const QString resources =
+      writePages(tempRoot(QStringLiteral("pages")), {{"Start.html", page("Start", "")}});
+  const QString home = tempRoot(QStringLiteral("home"));
+  vesk::testbench::makeReadOnly(home.toStdString());
+  const QByteArray oldHome = qgetenv("HOME");
+  qputenv("HOME", home.toUtf8());
+  const QStringList before = leftWorkingFolders();
+  WizardDescription description;
+  description.debugPages = description.benchmark = description.networkStatus = true;
+  for (int run = 0; run < 3; ++run) {
+    bool logged = true;
+    auto* start = new ScriptedHandler([&](ScriptedHandler& h, const QString&) {
+      CPortalWnd* window = h.mpCPortalWnd;
+      logged = window->internalData()->logNetworkStatus(QStringLiteral("a step"));
+      later([window] { window->done(1); });
+    });
+    EXPECT_EQ(runWizard(resources, QStringLiteral("Start.html"), start, description), WizardFinished);
+    EXPECT_FALSE(logged) << "a diagnostic file was written where no document says";
+  }
+  qputenv("HOME", oldHome);
+  EXPECT_EQ(leftWorkingFolders(), before);
+  EXPECT_TRUE(QDir(home).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
 }
 
 TEST(WizardFakeFile, OnlyTheApplicationsInformationPageIsOpened) {
