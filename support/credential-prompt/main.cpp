@@ -14,7 +14,6 @@
 #include <optional>
 #include <vector>
 
-#include <platform/display.h>
 #include "prompt_dialog.h"
 
 namespace {
@@ -74,10 +73,6 @@ int main(int argc, char** argv) {
   // toolkit would take a text that reads like one of its options for it.
   const std::optional<std::vector<QString>> read = readTexts();
   if (!read) {
-    writeAnswer(QByteArray("CANCEL", 7));
-    return 1;
-  }
-  if (!vesk::platform::guiDisplayAvailable()) {
     writeAnswer(QByteArray("CANCEL", 7));
     return 1;
   }
