@@ -13,6 +13,9 @@
 #include <QThread>
 
 #include <cstdio>
+#include <memory>
+
+#include <platform/display.h>
 
 #include "qt_command_line.h"
 
@@ -40,9 +43,6 @@ int main(int argc, char** argv) {
   vesk::examples::parseCommandLine(parser, "vesk-network", argc, argv, usage);
   const bool wait = parser.isSet(waitOption);
   const bool discover = parser.isSet(discoverOption);
-  // The credential dialog needs an application object; the host owns it.
-  vesk::examples::ApplicationArguments arguments(argv[0]);
-  QApplication application(arguments.argc(), arguments.argv());
   std::printf("internet at start: %d\n", EWDetectInternet());
   if (wait) {
     QElapsedTimer waited;
@@ -50,6 +50,17 @@ int main(int argc, char** argv) {
     while (EWDetectInternet() == -1 && waited.elapsed() < 30000) QThread::msleep(20);
     std::printf("internet: %d\n", EWDetectInternet());
   }
-  if (discover) std::printf("service URLs: %d\n", EWURIDiscover());
+  if (discover) {
+    // The credential dialog needs a widget application, which needs a display;
+    // without one the discovery still runs, and a proxy's question counts as
+    // cancelled.
+    vesk::examples::ApplicationArguments arguments(argv[0]);
+    std::unique_ptr<QCoreApplication> application;
+    if (vesk::platform::guiDisplayAvailable())
+      application = std::make_unique<QApplication>(arguments.argc(), arguments.argv());
+    else
+      application = std::make_unique<QCoreApplication>(arguments.argc(), arguments.argv());
+    std::printf("service URLs: %d\n", EWURIDiscover());
+  }
   return 0;
 }

@@ -11,6 +11,7 @@
 #include <climits>
 #include <cstdio>
 
+#include <platform/display.h>
 #include "qt_command_line.h"
 
 namespace {
@@ -51,6 +52,10 @@ int main(int argc, char** argv) {
   const QString product = parser.value(productOption), serial = parser.value(serialOption),
                 locale = parser.value(localeOption), title = parser.value(titleOption),
                 connecting = parser.value(connectingOption);
+  if (!vesk::platform::guiDisplayAvailable()) {
+    std::fputs("vesk-signin: no display to show the sign-in window on\n", stderr);
+    return 1;
+  }
   vesk::examples::ApplicationArguments arguments(argv[0]);
   QApplication application(arguments.argc(), arguments.argv());
 

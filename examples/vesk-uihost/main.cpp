@@ -3,6 +3,7 @@
 #include <kvohost/kvohost.h>
 #include <kvopipe/server.h>
 
+#include <platform/display.h>
 #include "qt_command_line.h"
 
 #include <csignal>
@@ -39,6 +40,10 @@ int main(int argc, char** argv) {
   vesk::examples::ApplicationArguments arguments(argv[0], prefix.isEmpty() ? nullptr : prefix.data());
   std::signal(SIGINT, endServing);
   std::signal(SIGTERM, endServing);
+  if (!vesk::platform::guiDisplayAvailable()) {
+    std::fputs("vesk-uihost: no display to show dialogs on\n", stderr);
+    return 1;
+  }
   KVOQtApplication app(arguments.argc(), arguments.argv(), true);
   if (!app.server()->isListening()) {
     std::fprintf(stderr, "vesk-uihost: %s\n", app.server()->errorString().toLocal8Bit().constData());

@@ -16,6 +16,7 @@
 
 #include <cstdio>
 
+#include <platform/display.h>
 #include "qt_command_line.h"
 
 using namespace vesk::enrolwise;
@@ -125,6 +126,10 @@ int main(int argc, char** argv) {
   if (parser.isSet(timeoutOption))
     timeout = QString::number(
         vesk::examples::numberValue(program, "--timeout", qPrintable(parser.value(timeoutOption)), 1, 3600));
+  if (!vesk::platform::guiDisplayAvailable()) {
+    std::fputs("vesk-enrol: no display to show the wizard on\n", stderr);
+    return 1;
+  }
   vesk::examples::ApplicationArguments arguments(argv[0]);
   QApplication application(arguments.argc(), arguments.argv());
 

@@ -1,4 +1,5 @@
 #include <platform/credential_prompt.h>
+#include <platform/display.h>
 #include <platform/folders.h>
 #include <platform/module.h>
 
@@ -21,12 +22,6 @@ namespace vesk::platform {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-bool displayAvailable() {
-  const char* x11 = std::getenv("DISPLAY");
-  const char* wayland = std::getenv("WAYLAND_DISPLAY");
-  return (x11 && *x11) || (wayland && *wayland);
-}
 
 /// Ends the program and its group: TERM, then KILL if it lingers; reaps it.
 void endProgram(pid_t pid) {
@@ -120,7 +115,7 @@ CredentialPromptAnswer parseCredentialPromptAnswer(const std::string& bytes) {
 
 CredentialPromptAnswer askForCredentials(const CredentialPrompt& prompt) {
   CredentialPromptAnswer answer;
-  if (!displayAvailable()) {
+  if (!guiDisplayAvailable()) {
     answer.outcome = CredentialPromptOutcome::NoDisplay;
     return answer;
   }

@@ -11,6 +11,7 @@
 
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -143,7 +144,9 @@ int openOwnFile(const fs::path& path, OwnFileAccess access, unsigned mode) {
   }
   if (fd < 0) return -1;
   struct stat st {};
-  const bool trusted = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+  // One link only: a second name, planted where others may write, would let
+  // them have the caller append to or cut a file that is not the one it meant.
+  const bool trusted = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1 &&
                        (st.st_uid == ::geteuid() || st.st_uid == 0) && !(st.st_mode & (S_IWGRP | S_IWOTH));
   if (!trusted || ::fcntl(fd, F_SETFL, flags & O_APPEND) != 0) {
     ::close(fd);
@@ -154,6 +157,17 @@ int openOwnFile(const fs::path& path, OwnFileAccess access, unsigned mode) {
 
 void closeOwnFile(int fd) {
   if (fd >= 0) ::close(fd);
+}
+
+bool lockOwnFile(int fd, std::chrono::milliseconds limit) {
+  if (fd < 0) return false;
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+    if (errno != EWOULDBLOCK && errno != EINTR) return false;
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    ::usleep(5000);
+  }
 }
 
 }  // namespace vesk::platform

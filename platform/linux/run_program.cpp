@@ -69,9 +69,12 @@ ProgramResult runProgram(const ProgramRun& run) {
   Pipe out;
   Pipe err;
   if (!makePipe(in) || !makePipe(out) || !makePipe(err)) return result;
-  const pid_t pid =
-      startChild(run.arguments, {{in.read.get(), 0}, {out.write.get(), 1}, {err.write.get(), 2}},
-                 ProgramLookup::SearchPath);
+  // Where the system collects children itself, a shell waits for the
+  // program and tells its status, which would otherwise be lost.
+  WatchedChild child =
+      startWatchedChild(run.arguments, {{in.read.get(), 0}, {out.write.get(), 1}, {err.write.get(), 2}},
+                        ProgramLookup::SearchPath, childrenCollectedBySystem());
+  const pid_t pid = child.pid;
   if (pid < 0) return result;
   in.read.reset();
   out.write.reset();
@@ -122,7 +125,7 @@ ProgramResult runProgram(const ProgramRun& run) {
     if (fds[1].revents != 0) drain(out.read, result.output, run.outputLimit);
     if (fds[2].revents != 0) drain(err.read, result.errors, run.outputLimit);
     if (fds[3].revents != 0 || !exited) {
-      state = lookAtChild(pid, status);
+      state = lookAtWatchedChild(child, status);
       if (state != ChildState::Running) {
         // What it wrote before it ended is in the pipes already.
         if (out.read) drain(out.read, result.output, run.outputLimit);

@@ -170,7 +170,10 @@ TEST(OwnFile, IsMadeWithItsModeWhateverTheUmaskAndOpensOnlyTrustedFiles) {
   std::ofstream(shared) << "x";
   ::chmod(shared.c_str(), 0664);
   ::mkfifo((tmp.path() / "fifo").c_str(), 0600);
-  for (const fs::path& refused : {tmp.path() / "link", shared, tmp.path() / "fifo", tmp.path()}) {
+  // A second name planted for the file would see it appended to and cut to length.
+  fs::create_hard_link(victim, tmp.path() / "hard");
+  for (const fs::path& refused :
+       {tmp.path() / "link", shared, tmp.path() / "fifo", tmp.path(), tmp.path() / "hard", victim}) {
     fd = openOwnFile(refused, OwnFileAccess::Append);
     EXPECT_EQ(fd, -1) << refused;
     closeOwnFile(fd);

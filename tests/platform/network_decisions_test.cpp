@@ -92,7 +92,7 @@ TEST(Mail, ArgumentsNameEveryPartAndRefuseOptionLikeAddresses) {
                                       "line 1\nline 2", "--attach", "/tmp/a b.zip", "someone@example.com"}));
   mail.to = {"--attach=/etc/shadow"};
   EXPECT_TRUE(mailProgramArguments(mail).empty());
-  EXPECT_FALSE(handToMailProgram(mail));
+  EXPECT_EQ(handToMailProgram(mail, std::chrono::milliseconds(0)), MailHandOff::Refused);
 }
 
 }  // namespace

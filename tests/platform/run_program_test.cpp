@@ -1,3 +1,4 @@
+#include <platform/mail.h>
 #include <platform/run_program.h>
 
 #include <gtest/gtest.h>
@@ -7,7 +8,12 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <string>
 #include <thread>
+
+#include <signal.h>
+#include <unistd.h>
 
 namespace vesk::platform {
 namespace {
@@ -43,14 +49,22 @@ class ChildSignalIgnored {
   void (*previous_)(int);
 };
 
-TEST(RunProgram, AHostThatIgnoresChildSignalsGetsTheOutputAsSoonAsTheProgramEnds) {
+TEST(RunProgram, AHostThatIgnoresChildSignalsGetsOutputAndStatusAsSoonAsTheProgramEnds) {
   const ChildSignalIgnored ignored;
+  const auto started = std::chrono::steady_clock::now();
   const ProgramResult result = runProgram(shell("echo out; echo err >&2; exit 3", 20s));
-  EXPECT_EQ(result.outcome, ProgramOutcome::EndedUnseen);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
+  EXPECT_EQ(result.outcome, ProgramOutcome::Exited);
+  EXPECT_EQ(result.exitCode, 3);
   EXPECT_EQ(result.output, "out\n");
   EXPECT_EQ(result.errors, "err\n");
-  EXPECT_FALSE(result.succeeded()) << "the status is lost, not taken for success";
-  EXPECT_TRUE(result.endedWithoutFailure());
+  EXPECT_TRUE(runProgram(shell("exit 0")).succeeded());
+  const ProgramResult killed = runProgram(shell("kill -TERM $$"));
+  EXPECT_EQ(killed.outcome, ProgramOutcome::Signalled);
+  EXPECT_EQ(killed.exitCode, SIGTERM);
+  ProgramRun missing;
+  missing.arguments = {"no-such-program-anywhere"};
+  EXPECT_EQ(runProgram(missing).outcome, ProgramOutcome::NotStarted);
 }
 
 TEST(RunProgram, ArgumentsReachTheProgramUntouched) {
@@ -119,6 +133,76 @@ TEST(RunProgram, ReturnsWhenTheProgramEndsThoughADescendantKeepsItsOutputOpen) {
   const ProgramResult result = runProgram(shell("sleep 20 & echo started", 60s));
   EXPECT_EQ(result.outcome, ProgramOutcome::Exited);
   EXPECT_EQ(result.output, "started\n");
+}
+
+/// An opener of the desktop's mail program, put first on PATH for one scope.
+class FakeMailOpener {
+ public:
+  explicit FakeMailOpener(const std::string& script) {
+    folder_ = std::filesystem::temp_directory_path() / ("mail-opener-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder_);
+    const std::filesystem::path program = folder_ / "xdg-email";
+    std::ofstream(program) << "#!/bin/sh\n" << script << "\n";
+    std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+    const char* path = std::getenv("PATH");
+    previousPath_ = path ? path : "";
+    ::setenv("PATH", (folder_.string() + ":" + previousPath_).c_str(), 1);
+  }
+  ~FakeMailOpener() {
+    ::setenv("PATH", previousPath_.c_str(), 1);
+    std::filesystem::remove_all(folder_);
+  }
+  std::filesystem::path file(const char* name) const { return folder_ / name; }
+
+ private:
+  std::filesystem::path folder_;
+  std::string previousPath_;
+};
+
+std::string firstLine(const std::filesystem::path& path) {
+  std::ifstream in(path);
+  std::string line;
+  std::getline(in, line);
+  return line;
+}
+
+// A mail program that was not running stays in the foreground with its
+// composer: the hand-off has happened, and what the user types there is theirs.
+TEST(MailHandOff, AnOpenerStillRunningHasHandedOverAndIsNeverEnded) {
+  FakeMailOpener opener("echo $$ > \"$(dirname \"$0\")/pid\"; exec sleep 30");
+  Mail mail;
+  mail.to = {"someone@example.com"};
+  int waits = 0;
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_EQ(handToMailProgram(mail, 300ms, [&] { ++waits; }), MailHandOff::HandedOver);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
+  EXPECT_GT(waits, 0) << "the caller is called while it waits";
+  const std::string composer = firstLine(opener.file("pid"));
+  ASSERT_FALSE(composer.empty());
+  std::this_thread::sleep_for(500ms);
+  EXPECT_FALSE(processGone(composer)) << "the composer was ended";
+  ::kill(std::stoi(composer), SIGKILL);
+}
+
+TEST(MailHandOff, AQuickAnswerOfTheOpenerDecidesAlsoInAHostThatIgnoresChildSignals) {
+  for (const bool ignoring : {false, true}) {
+    std::unique_ptr<ChildSignalIgnored> ignored;
+    if (ignoring) ignored = std::make_unique<ChildSignalIgnored>();
+    Mail mail;
+    {
+      FakeMailOpener fine("exit 0");
+      EXPECT_EQ(handToMailProgram(mail, 20s), MailHandOff::HandedOver) << ignoring;
+    }
+    {
+      FakeMailOpener failing("exit 4");  // as the opener fails, without a word
+      EXPECT_EQ(handToMailProgram(mail, 20s), MailHandOff::Failed) << ignoring;
+    }
+    const char* path = std::getenv("PATH");
+    const std::string previous = path ? path : "";
+    ::setenv("PATH", "/nonexistent", 1);
+    EXPECT_EQ(handToMailProgram(mail, 20s), MailHandOff::Failed) << ignoring;
+    ::setenv("PATH", previous.c_str(), 1);
+  }
 }
 
 }  // namespace

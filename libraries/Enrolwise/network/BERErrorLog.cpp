@@ -4,11 +4,12 @@
 #include "network/SystemFolders.h"
 
 #include <platform/folders.h>
-#include <platform/named_lock.h>
 #include <platform/settings.h>
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
+#include <QList>
 #include <QMutex>
 #include <QMutexLocker>
 
@@ -21,6 +22,29 @@ constexpr char kEndOfLine[] = "\r\n";
 QMutex& logMutex() {
   static QMutex mutex;
   return mutex;
+}
+
+/// How long an append waits for another of the user's processes to finish its own.
+constexpr std::chrono::milliseconds kLockLimit(1000);
+/// Records that waited in vain, by log path: written before the next record there.
+constexpr int kMostRecordsKept = 64;
+QHash<QString, QList<QByteArray>>& recordsKept() {
+  static QHash<QString, QList<QByteArray>> kept;
+  return kept;
+}
+
+/// Keeps the lines of a record whose log was busy; says so, and says so when
+/// the oldest has to go to make room.
+void keepForLater(const QString& path, const QByteArray& lines) {
+  QList<QByteArray>& kept = recordsKept()[path];
+  if (kept.size() >= kMostRecordsKept) {
+    kept.removeFirst();
+    qWarning("Enrolwise: the error-report log %s stayed busy; its oldest waiting report is dropped",
+             qUtf8Printable(path));
+  }
+  kept.append(lines);
+  qWarning("Enrolwise: the error-report log %s is busy; the report is written with the next one",
+           qUtf8Printable(path));
 }
 
 QString reportNamespace() {
@@ -148,23 +172,35 @@ int CBERErrorLog::appendErrorReport(const CBERErrorRecord& record) {
 
 int CBERErrorLog::appendErrorReportTo(const QString& path, const CBERErrorRecord& record,
                                       const QDateTime& timestamp) {
-  const QByteArray lines = recordLines(record, timestamp) + closingLine();
+  const QByteArray thisRecord = recordLines(record, timestamp);
   QMutexLocker inProcess(&logMutex());
-  // Other processes append to the same file: one append at a time, machine-wide.
-  const platform::NamedLockGuard acrossProcesses("EWBERReport:" + QDir(path).absolutePath().toStdString(),
-                                                 platform::LockScope::Machine, std::chrono::seconds(10));
-  if (!acrossProcesses.locked()) return NotWritten;
-
   // Only the user's own file is appended to: never through a link someone
   // planted at the path, never to a file others could have prepared.
   const int fd =
       platform::openOwnFile(QFile::encodeName(path).toStdString(), platform::OwnFileAccess::ReadWrite, 0600);
-  if (fd < 0) return NotWritten;
+  if (fd < 0) {
+    qWarning("Enrolwise: an error report is not written: %s cannot be opened as the user's own file",
+             qUtf8Printable(path));
+    return NotWritten;
+  }
+  // The user's other processes append to the same file. The lock is the
+  // file's own, which only those who may open it can hold: nobody else can
+  // stall or silence the log.
+  if (!platform::lockOwnFile(fd, kLockLimit)) {
+    platform::closeOwnFile(fd);
+    keepForLater(path, thisRecord);
+    return NotWritten;
+  }
+  QByteArray lines;
+  const QList<QByteArray> waiting = recordsKept().take(path);
+  for (const QByteArray& earlier : waiting) lines += earlier;
+  lines += thisRecord + closingLine();
   QFile file;
   // Unbuffered: a write the disk refuses fails at once, and no buffered rest
   // is added to the file later, after the roll-back.
   if (!file.open(fd, QIODevice::ReadWrite | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
     platform::closeOwnFile(fd);
+    recordsKept()[path] = waiting;
     return NotWritten;
   }
   const qint64 size = file.size();
@@ -195,6 +231,11 @@ int CBERErrorLog::appendErrorReportTo(const QString& path, const CBERErrorRecord
     file.flush();
   }
   file.close();
+  if (!written) {
+    // Waiting records stay waiting; this one failed, and its caller hears so.
+    if (!waiting.isEmpty()) recordsKept()[path] = waiting;
+    qWarning("Enrolwise: an error report is not written: %s cannot be written", qUtf8Printable(path));
+  }
   return written ? Written : NotWritten;
 }
 

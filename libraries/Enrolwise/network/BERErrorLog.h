@@ -18,13 +18,16 @@ class CBERErrorLog : public QObject {
   enum Result { Written = 0, NotWritten = 1 };
 
   /// Appends `record` to the log in the error-report folder. Thread-safe, and
-  /// safe against other processes appending at the same time (the file is
-  /// locked). A new log is made readable and writable by the user alone; an
-  /// existing one is appended to only when it is the user's (or root's) own
-  /// regular file that group and others cannot write, never through a
-  /// symbolic link. Returns Written, or NotWritten when the file is refused,
-  /// cannot be opened, locked or written completely; a failed append leaves
-  /// the file as it was.
+  /// safe against other processes appending at the same time: the open file's
+  /// own lock, which only those who may open the file can take, waited for at
+  /// most a second. A new log is made readable and writable by the user alone;
+  /// an existing one is appended to only when it is the user's (or root's) own
+  /// regular file with one link that group and others cannot write, never
+  /// through a symbolic link. Returns Written, or NotWritten when the file is
+  /// refused, cannot be opened, locked or written completely; a failed append
+  /// leaves the file as it was and says so on the Qt warning stream. A record
+  /// whose log stayed locked is kept (up to 64 per log) and written ahead of
+  /// the next record that gets the lock.
   static int appendErrorReport(const CBERErrorRecord& record);
 
   /// The log's folder with a trailing separator: the system-wide settings

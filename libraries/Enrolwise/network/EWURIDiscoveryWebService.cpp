@@ -1,5 +1,7 @@
 #include "network/EWURIDiscoveryWebService.h"
 
+#include "network/BoundedXml.h"
+#include "network/PlainIni.h"
 #include "network/StartupProbe.h"
 #include "network/SystemFolders.h"
 
@@ -10,9 +12,7 @@
 #include <QDir>
 #include <QDomDocument>
 #include <QFileInfo>
-#include <QSettings>
 #include <QStringList>
-#include <QXmlStreamReader>
 
 #include <limits>
 
@@ -33,35 +33,22 @@ constexpr unsigned kCacheFileMode = 0644;
 
 QString keyOf(const QString& stem) { return stem + kSuffix; }
 
-/// A directory's list of services is a few levels deep. The document parser
-/// descends once per level, so a reply nested deeper than this would overflow
-/// the host's stack; such a reply is refused before that parser sees it.
-constexpr int kMaxReplyDepth = 64;
-
-/// True when `bytes` are well-formed XML nested at most kMaxReplyDepth deep,
-/// read in the encoding the document declares. The reader keeps its open
-/// elements on the heap, so any depth is safe to measure.
-bool nestingWithinLimit(const QByteArray& bytes) {
-  QXmlStreamReader reader(bytes);
-  int depth = 0;
-  while (!reader.atEnd()) {
-    const QXmlStreamReader::TokenType token = reader.readNext();
-    if (token == QXmlStreamReader::StartElement && ++depth > kMaxReplyDepth) return false;
-    if (token == QXmlStreamReader::EndElement) --depth;
-  }
-  return !reader.hasError();
-}
-
-/// A text value as written in the file: the INI reader turns an unquoted value
-/// with a comma into a list, which would read as an empty text.
-QString textValue(const QSettings& settings, const QString& key) {
-  const QVariant value = settings.value(key);
-  if (value.userType() == QMetaType::QStringList) return value.toStringList().join(QLatin1Char(','));
-  return value.toString();
-}
+/// A real directory answers a handful of URI elements with two attributes
+/// each, two or three levels deep, in a few kilobytes. A reply far beyond that
+/// is refused before the document parser sees it: that parser descends once
+/// per level (a deep reply would overflow the host's stack) and takes tens of
+/// bytes of memory for every byte of a reply of many small elements.
+constexpr xml::ShapeLimits kReplyShape{256 * 1024, 64, 1024, 64};
 
 bool trusted(const QString& path) {
   return platform::checkFileTrust(QFile::encodeName(path).toStdString()) == platform::FileTrust::Trusted;
+}
+
+/// The cache as plain texts: a value that is none (a stored variant) makes the
+/// whole file a broken cache, read as none and replaced by the next reply.
+PlainIni readCache(const QString& path) {
+  if (!QFileInfo::exists(path) || !trusted(path)) return {};
+  return PlainIni::fromFile(path);
 }
 
 }  // namespace
@@ -99,7 +86,9 @@ QString defaultDirectoryUrl(const QVector<ServiceEntry>& table) {
 DirectoryReply parseDirectoryReply(const QByteArray& bytes, const QVector<ServiceEntry>& table) {
   DirectoryReply reply;
   QDomDocument document;
-  if (!nestingWithinLimit(bytes) || !document.setContent(bytes)) return reply;
+  bool parsed = false;
+  if (parseBoundedXml(bytes, kReplyShape, document, parsed) != xml::ShapeVerdict::Fits || !parsed)
+    return reply;
   const QDomNodeList elements = document.elementsByTagName(QStringLiteral("URI"));
   for (int i = 0; i < elements.size(); ++i) {
     const QDomElement element = elements.at(i).toElement();
@@ -159,27 +148,23 @@ QString CEWURIDiscoveryWebService::settingsFilePath() const {
 }
 
 QString CEWURIDiscoveryWebService::discoveryUrlOverride() const {
-  const QString path = settingsFilePath();
-  if (!QFileInfo::exists(path) || !trusted(path)) return {};
-  QSettings settings(path, QSettings::IniFormat);
-  settings.beginGroup(kGroup);
-  return textValue(settings, kOverrideKey);
+  return readCache(settingsFilePath()).value(kGroup, kOverrideKey).value_or(QString());
 }
 
 void CEWURIDiscoveryWebService::loadCachedURLs() {
   const QString path = settingsFilePath();
   if (!QFileInfo::exists(path) || !trusted(path)) return;
-  QSettings settings(path, QSettings::IniFormat);
-  settings.beginGroup(kGroup);
-  const int checkDays = settings.value(keyOf(kCheckDaysStem), 0).toInt();
-  const std::uint32_t nextCheck = settings.value(keyOf(kNextCheckStem), 0).toUInt();
-  const uint timeoutSeconds = settings.value(kTimeoutKey, 0).toUInt();
+  const PlainIni cache = readCache(path);
+  const auto text = [&](const QString& key) { return cache.value(kGroup, key).value_or(QString()); };
+  const int checkDays = text(keyOf(kCheckDaysStem)).toInt();
+  const std::uint32_t nextCheck = text(keyOf(kNextCheckStem)).toUInt();
+  const uint timeoutSeconds = text(kTimeoutKey).toUInt();
   setTimeout(timeoutSeconds == 0 ? kDefaultTimeoutMs
                                  : static_cast<int>(qMin<uint>(timeoutSeconds, 86400u) * 1000));
   for (const ServiceEntry& service : mTable) {
     if (!service.required) continue;
     const QString key = keyOf(service.keyStem);
-    mCache.insert(key, CacheEntry{key, textValue(settings, key), checkDays, nextCheck});
+    mCache.insert(key, CacheEntry{key, text(key), checkDays, nextCheck});
   }
 }
 
@@ -207,29 +192,21 @@ bool CEWURIDiscoveryWebService::parseResponse() {
   for (const ServiceEntry& service : mTable) {
     if (service.required && reply.urls.value(service.id).isEmpty()) return false;
   }
-  // The same file the cache refuses to read is not written either. A new file
-  // is made first with its own mode, which the settings writer keeps: made by
-  // the writer it would get the umask's, which may let the group write it,
-  // and the trust check would then refuse the file just written.
-  const int own = platform::openOwnFile(QFile::encodeName(settingsFilePath()).toStdString(),
-                                        platform::OwnFileAccess::ReadWrite, kCacheFileMode);
-  platform::closeOwnFile(own);
-  if (own < 0) return false;
-  {
-    QSettings settings(settingsFilePath(), QSettings::IniFormat);
-    settings.beginGroup(kGroup);
-    for (const ServiceEntry& service : mTable) {
-      const QString url = reply.urls.value(service.id);
-      if (service.required || !url.isEmpty()) settings.setValue(keyOf(service.keyStem), url);
-    }
-    settings.setValue(keyOf(kCheckDaysStem), QString::number(reply.minimumDays));
-    settings.setValue(keyOf(kNextCheckStem),
-                      QString::number(nextCheckTime(reply.minimumDays).toSecsSinceEpoch()));
-    settings.endGroup();
-    settings.sync();
-    // A reply that could not be stored would be asked for again next time.
-    if (settings.status() != QSettings::NoError) return false;
+  // The same file the cache refuses to read is not written either (see
+  // writeSettingsFile); its other lines stay, and a broken cache is replaced
+  // whole. The file gets its own mode, not the umask's, which may let the
+  // group write it, and the trust check would then refuse the file just written.
+  const QString path = settingsFilePath();
+  PlainIni cache = readCache(path);
+  for (const ServiceEntry& service : mTable) {
+    const QString url = reply.urls.value(service.id);
+    if (service.required || !url.isEmpty()) cache.setValue(kGroup, keyOf(service.keyStem), url);
   }
+  cache.setValue(kGroup, keyOf(kCheckDaysStem), QString::number(reply.minimumDays));
+  cache.setValue(kGroup, keyOf(kNextCheckStem),
+                 QString::number(nextCheckTime(reply.minimumDays).toSecsSinceEpoch()));
+  // A reply that could not be stored would be asked for again next time.
+  if (!writeSettingsFile(path, cache.toBytes(), kCacheFileMode)) return false;
   loadCachedURLs();
   return true;
 }

@@ -3,10 +3,10 @@
 #include <platform/folders.h>
 #include <QDir>
 #include <QFileInfo>
-#include <QSettings>
 #include <algorithm>
 #include <cstdlib>
 
+#include "network/PlainIni.h"
 #include "wizard/WizardConstants.h"
 #include "wizard/WizardData.h"
 
@@ -127,14 +127,29 @@ void CInternalData::setDataFolder(const QString& folder) {
   mDataFolder = QDir::toNativeSeparators(text);
 }
 
+namespace {
+
+/// The permission bits of a file, as a mode.
+unsigned existingMode(const QFileInfo& file) {
+  const QFileDevice::Permissions p = file.permissions();
+  const std::pair<QFileDevice::Permission, unsigned> bits[] = {
+      {QFileDevice::ReadOwner, 0400}, {QFileDevice::WriteOwner, 0200}, {QFileDevice::ExeOwner, 0100},
+      {QFileDevice::ReadGroup, 040},  {QFileDevice::WriteGroup, 020},  {QFileDevice::ExeGroup, 010},
+      {QFileDevice::ReadOther, 04},   {QFileDevice::WriteOther, 02},   {QFileDevice::ExeOther, 01}};
+  unsigned mode = 0;
+  for (const auto& [permission, bit] : bits)
+    if (p.testFlag(permission)) mode |= bit;
+  return mode;
+}
+
+}  // namespace
+
+// The settings file is read and written as plain texts: Qt's own reader would
+// deserialise a stored variant in it, and a damaged one can crash the host.
 QString CInternalData::readSetting(const QString& group, const QString& key,
                                    const QString& defaultValue) const {
-  std::unique_ptr<QSettings> settings(CWizardData::createSettings(mSettingsFile));
-  if (!settings) return defaultValue;
-  settings->beginGroup(group);
-  const QString value = settings->value(key, defaultValue).toString();
-  settings->endGroup();
-  return value;
+  if (mSettingsFile.isEmpty()) return defaultValue;
+  return PlainIni::fromFile(mSettingsFile).value(group, key).value_or(defaultValue);
 }
 
 int CInternalData::readSettingInt(const QString& group, const QString& key, int defaultValue) const {
@@ -142,18 +157,14 @@ int CInternalData::readSettingInt(const QString& group, const QString& key, int 
 }
 
 bool CInternalData::writeSetting(const QString& group, const QString& key, const QString& text) {
-  // A new file is made here, for the user alone: made by the settings writer
-  // it would get the umask's mode. An existing file keeps its own.
-  if (!mSettingsFile.isEmpty() && !QFileInfo::exists(mSettingsFile))
-    platform::closeOwnFile(platform::openOwnFile(QFile::encodeName(mSettingsFile).toStdString(),
-                                                 platform::OwnFileAccess::ReadWrite, 0600));
-  std::unique_ptr<QSettings> settings(CWizardData::createSettings(mSettingsFile));
-  if (!settings) return false;
-  settings->beginGroup(group);
-  settings->setValue(key, text);
-  settings->endGroup();
-  settings->sync();
-  return settings->status() == QSettings::NoError;
+  if (mSettingsFile.isEmpty()) return false;
+  // Every other line stays as it was; a broken file is replaced.
+  PlainIni settings = PlainIni::fromFile(mSettingsFile);
+  settings.setValue(group, key, text);
+  // A new file is the user's alone, whatever the umask; an existing one keeps its mode.
+  const QFileInfo existing(mSettingsFile);
+  const unsigned mode = existing.exists() ? existingMode(existing) : 0600u;
+  return writeSettingsFile(mSettingsFile, settings.toBytes(), mode);
 }
 
 bool CInternalData::writeSettingInt(const QString& group, const QString& key, int value) {

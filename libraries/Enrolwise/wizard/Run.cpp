@@ -21,6 +21,7 @@
 #include <memory>
 
 #include <qtls/defaultssl.h>
+#include "platform/display.h"
 #include "platform/folders.h"
 #include "wizard/InternalData.h"
 #include "wizard/WebBrowser.h"
@@ -32,7 +33,7 @@ namespace vesk::enrolwise {
 
 namespace {
 
-QString dataFolderFor(const CWizardData& data) {
+QString dataFolderFor() {
   QSettings system(QSettings::IniFormat, QSettings::SystemScope, WizardConstants::OrganisationName,
                    WizardConstants::ApplicationName);
   const QString settingsFolder = QFileInfo(system.fileName()).absolutePath().trimmed();
@@ -44,8 +45,9 @@ QString dataFolderFor(const CWizardData& data) {
       QFile::encodeName(home.absoluteFilePath(WizardConstants::DataSubfolder)).toStdString());
   const bool entered = home.cd(WizardConstants::DataSubfolder);
   if (made || entered) return home.absolutePath() + QLatin1Char('/');
-  // Empty when the working folder could not be made either: then no log is written.
-  return data.workingFolder();
+  // No folder at all then, and no diagnostic file: written into the run's
+  // working folder they would keep it from being removed, run after run.
+  return {};
 }
 
 // Loads the installed translation `name` for `locale` from `folder`. The
@@ -129,7 +131,7 @@ int RunWizard(void* handle, const QString& startPage, CPageHandler* startHandler
   data.reset();
   internal.reset();
   applyDescription(description, data, internal);
-  internal.setDataFolder(dataFolderFor(data));
+  internal.setDataFolder(dataFolderFor());
   data.setLocale(instance->localeName);
   data.setResourceLocation(instance->resourceLocation);
 
@@ -195,6 +197,10 @@ extern "C" int EWRunWizard(void* handle, const char16_t* startPage) {
   if (!handle || !startPage) return -1;
   try {
     if (!QCoreApplication::instance()) {
+      // Qt's platform plugin ends the whole process when it cannot reach its
+      // display: a host started from a terminal without one, or with a stale
+      // DISPLAY, gets a failed run instead.
+      if (!vesk::platform::guiDisplayAvailable()) return WizardFailed;
       // Made once and kept for the process's later runs: the web engine
       // cannot outlive the application object it started under.
       static int argc = 1;

@@ -4,7 +4,9 @@
 #include <QApplication>
 #include <QAuthenticator>
 #include <QDesktopServices>
+#include <QEventLoop>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QNetworkReply>
 #include <QPointer>
 #include <QPrintDialog>
@@ -36,14 +38,21 @@ bool isWebOrMailAddress(const QUrl& url) {
 }
 
 bool CWizardWebPage::acceptNavigationRequest(QWebFrame* frame, const QNetworkRequest& request,
-                                             NavigationType) {
+                                             NavigationType type) {
   // A link that asks for a new window ("_blank", or a target no frame has)
   // comes without a frame. It is no navigation of the wizard's page: the
   // window and its handler are not told, and no window opens. A web or mail
-  // address goes to the desktop's own handler; anything else is refused, so
-  // that a page cannot start other programs through odd schemes.
+  // address goes to the desktop's own handler, once for each press of a key
+  // or mouse button, so that a page's script cannot start one opener after
+  // another. Anything else is refused: odd schemes, through which a page
+  // could start other programs, and forms, which would hand what the user
+  // typed to the desktop's browser past the page's handler.
   if (!frame) {
-    if (isWebOrMailAddress(request.url())) QDesktopServices::openUrl(request.url());
+    const bool form = type == NavigationTypeFormSubmitted || type == NavigationTypeFormResubmitted;
+    if (!form && mHandOffAllowed && isWebOrMailAddress(request.url())) {
+      mHandOffAllowed = false;
+      QDesktopServices::openUrl(request.url());
+    }
     return false;
   }
   // Frames navigate on their own; the wizard follows its main page only.
@@ -100,8 +109,14 @@ int CWinWebBrowserControl::keyCode(const QKeyEvent& event) {
   }
 }
 
+void CWinWebBrowserControl::mousePressEvent(QMouseEvent* event) {
+  if (auto* page = qobject_cast<CWizardWebPage*>(this->page())) page->userActed();
+  QWebView::mousePressEvent(event);
+}
+
 void CWinWebBrowserControl::route(QKeyEvent* event) {
   auto* page = qobject_cast<CWizardWebPage*>(this->page());
+  if (page && event->type() == QEvent::KeyPress) page->userActed();
   const bool whole = translateKeyEvent(keyMessage(*event), keyCode(*event));
   if (page && !whole) page->setHistoryStepsBlocked(true);
   if (event->type() == QEvent::KeyPress)
@@ -241,7 +256,12 @@ int CWinBrowserWidget::sendMail(const QString& to, const QString& subject, const
     if (!attachment.contains(QLatin1Char('/'))) return 11;
     mail.attachments.push_back(mailField(attachment, 260).toStdString());
   }
-  return platform::handToMailProgram(mail) ? 0 : 1000;
+  // An opener still running after the grace has opened a composer, which stays
+  // until the user is done with it. Meanwhile the window keeps drawing and its
+  // timers run; what the user types waits for the answer.
+  const platform::MailHandOff handOff = platform::handToMailProgram(
+      mail, kMailOpenerGrace, [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
+  return handOff == platform::MailHandOff::HandedOver ? 0 : 1000;
 }
 
 void CWinBrowserWidget::resize(int width, int height) { mpAxBrowser->resize(width, height); }

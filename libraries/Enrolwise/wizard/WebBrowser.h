@@ -4,6 +4,8 @@
 
 #include <Enrolwise/BrowserWidget.h>
 
+#include <chrono>
+
 #include <QNetworkAccessManager>
 #include <QPointer>
 #include <QSet>
@@ -30,6 +32,9 @@ class CWizardWebPage : public QWebPage {
   /// not taken; every other action is.
   void setHistoryStepsBlocked(bool blocked) { mHistoryStepsBlocked = blocked; }
   void triggerAction(WebAction action, bool checked = false) override;
+  /// A press of a key or a mouse button in the view: it allows one hand-off of
+  /// a new window's address to the desktop.
+  void userActed() { mHandOffAllowed = true; }
 
  protected:
   bool acceptNavigationRequest(QWebFrame* frame, const QNetworkRequest& request,
@@ -38,6 +43,7 @@ class CWizardWebPage : public QWebPage {
  private:
   CWinBrowserWidget* mOwner;
   bool mHistoryStepsBlocked = false;
+  bool mHandOffAllowed = false;
 };
 
 /// Keyboard message numbers of the key routing rule.
@@ -67,6 +73,7 @@ class CWinWebBrowserControl : public QWebView {
  protected:
   void keyPressEvent(QKeyEvent* event) override;
   void keyReleaseEvent(QKeyEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
 
  private:
   void route(QKeyEvent* event);
@@ -131,6 +138,10 @@ int navigationErrorStatus(QWebPage::ErrorDomain domain, int error);
 /// The wizard's browser widget, made without a parent (`parent` is not used:
 /// the window adopts the widget into its layout); null when it cannot be made.
 CWinBrowserWidget* createBrowserWidget(QWidget* parent);
+
+/// How long sendMail waits for the desktop's mail opener: one that fails does
+/// so well within it; one still running has opened a composer.
+inline constexpr std::chrono::milliseconds kMailOpenerGrace{1500};
 
 /// Result of sendMail's test of its texts: 0, or 1010 to 1013 for the last of
 /// to, subject, body and attachment that holds a character above U+00FF.

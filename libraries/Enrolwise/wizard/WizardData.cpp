@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "network/BoundedXml.h"
 #include "platform/folders.h"
 #include "wizard/InternalData.h"
 #include "wizard/WizardConstants.h"
@@ -125,8 +126,12 @@ bool CWizardData::localizedDataLocation() {
   QFile file(common + QLatin1Char('/') + WizardConstants::CommonDataSubfolder + QLatin1Char('/') +
              WizardConstants::CustomEnvironmentFile);
   if (!file.open(QIODevice::ReadOnly)) return false;
+  // A deployer's few lines: a file far beyond them is not this file.
+  static constexpr xml::ShapeLimits kShape{256 * 1024, 32, 4096, 64};
+  const QByteArray bytes = file.read(static_cast<qint64>(kShape.maxBytes) + 1);
   QDomDocument document;
-  if (!document.setContent(&file)) return false;
+  bool parsed = false;
+  if (parseBoundedXml(bytes, kShape, document, parsed) != xml::ShapeVerdict::Fits || !parsed) return false;
   const QDomNodeList platforms = document.elementsByTagName(WizardConstants::PlatformElement);
   for (int i = 0; i < platforms.count(); ++i) {
     const QDomElement platform = platforms.at(i).toElement();

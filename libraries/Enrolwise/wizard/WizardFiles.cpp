@@ -5,6 +5,7 @@
 #include <QLocale>
 #include <QSettings>
 
+#include "network/BoundedXml.h"
 #include "wizard/InternalData.h"
 #include "wizard/WizardConstants.h"
 #include "wizard/WizardData.h"
@@ -20,11 +21,18 @@ QSettings* CWizardData::createSettings(const QString& path) {
 }
 
 int CWizardData::loadXmlFile(const QString& path) {
+  constexpr qint64 kMostBytes = 204800;
   QFile file(path);
-  if (file.size() > 204800) return 3;
+  if (file.size() > kMostBytes) return 3;
   if (!file.open(QIODevice::ReadOnly)) return 1;
+  // What the size allows, but nested deeper than any real document of the
+  // wizard, would overflow the host's stack in the document parser.
+  static constexpr xml::ShapeLimits kShape{kMostBytes, 256, 1 << 20, 1 << 20};
+  const QByteArray bytes = file.read(kMostBytes + 1);
+  if (bytes.size() > kMostBytes) return 3;
   QDomDocument document;
-  if (!document.setContent(&file)) return 2;
+  bool parsed = false;
+  if (parseBoundedXml(bytes, kShape, document, parsed) != xml::ShapeVerdict::Fits || !parsed) return 2;
   return 0;
 }
 

@@ -4,6 +4,7 @@
 // Every call is thread-safe, does not throw and blocks only for the file
 // system calls it makes. A folder that cannot be determined is an empty path.
 
+#include <chrono>
 #include <filesystem>
 #include <string_view>
 
@@ -82,12 +83,19 @@ enum class OwnFileAccess {
 /// Opens the file at `path`, creating it with exactly `mode` when nothing is
 /// there (the umask does not apply). Only a file that checkFileTrust() trusts
 /// is opened: a symbolic link at `path` is not followed, and a file of another
-/// user or one that group or others may write is refused. Returns a descriptor
+/// user, one that group or others may write, or one with more than one hard
+/// link (a name planted elsewhere for it) is refused. Returns a descriptor
 /// that child programs do not inherit, for the caller to close with
 /// closeOwnFile(); -1 when the file is refused or cannot be opened or made.
 int openOwnFile(const std::filesystem::path& path, OwnFileAccess access, unsigned mode = 0600);
 
 /// Closes a descriptor of openOwnFile(); -1 is ignored.
 void closeOwnFile(int fd);
+
+/// Takes the exclusive lock of the open file `fd` (flock), trying for at most
+/// `limit`; false when another holder keeps it that long. Only someone who can
+/// open the file can hold its lock, so a file of openOwnFile() is locked by its
+/// user's processes alone. The lock ends when the descriptor is closed.
+bool lockOwnFile(int fd, std::chrono::milliseconds limit);
 
 }  // namespace vesk::platform

@@ -30,8 +30,9 @@ enum class ProgramOutcome {
   TimedOut,    ///< killed at the time limit
   NotStarted,  ///< missing, not executable, or no arguments given
   Stopped,     ///< killed because `stop` said so
-  /// ended by itself, but the system collected it before we could, as it does
-  /// in a host that ignores SIGCHLD: its status is lost, its output is whole
+  /// ended by itself, but someone else collected it before we could (a host
+  /// whose own handler collects every child, or one that began to ignore
+  /// SIGCHLD while it ran): its status is lost, its output is whole
   EndedUnseen,
 };
 
@@ -54,7 +55,8 @@ struct ProgramResult {
 /// for at most about the time limit. Thread-safe; no descriptor of the caller's
 /// process other than the three standard ones reaches the program. Processes the
 /// program leaves running after it exited by itself are not waited for. In a host
-/// that ignores SIGCHLD it returns as soon as the program ends, as elsewhere.
+/// that ignores SIGCHLD it returns as soon as the program ends, as elsewhere, and
+/// knows its status (a shell between the two waits for it and reports it).
 ProgramResult runProgram(const ProgramRun& run);
 
 }  // namespace vesk::platform

@@ -9,6 +9,7 @@
 #include <testbench/testbench.h>
 
 #include <QDomDocument>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QXmlStreamReader>
@@ -16,7 +17,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
 #include <optional>
+#include <string>
 
 namespace vesk::enrolwise {
 namespace {
@@ -237,6 +240,40 @@ TEST(ErrorLog, AnAppendTheDiskRefusesLeavesTheLogAsItWas) {
   // A file may grow to 2048 bytes only: the next record does not fit.
   EXPECT_EQ(appendInChild(path, "trap '' XFSZ; ulimit -f 2"), 1);
   EXPECT_EQ(readAll(path).toStdString(), before.toStdString());
+}
+
+// The machine-wide lock folder is anyone's to make or to break; the log's own
+// lock can be held only by those who may open the user's log. A holder of it
+// costs a bounded wait, and the record waits for the next append.
+TEST(ErrorLog, NoLockOthersCanTouchDecidesAndABusyLogKeepsTheRecordForTheNextAppend) {
+  const QString path = logIn("ber");
+  const std::string unusable = (QFileInfo(path).absolutePath() + QStringLiteral("/locks")).toStdString();
+  testbench::writeFile(unusable, "not a folder\n");
+  const QByteArray saved = qgetenv("VESK_MACHINE_LOCK_DIR");
+  qputenv("VESK_MACHINE_LOCK_DIR", QByteArray::fromStdString(unusable));
+  EXPECT_EQ(CBERErrorLog::appendErrorReportTo(path, FullRecord(), kWhen), CBERErrorLog::Written);
+  if (saved.isEmpty())
+    qunsetenv("VESK_MACHINE_LOCK_DIR");
+  else
+    qputenv("VESK_MACHINE_LOCK_DIR", saved);
+
+  testbench::ChildProcess::Options options;
+  options.pipeStdout = true;
+  auto holder = std::make_unique<testbench::ChildProcess>(
+      std::vector<std::string>{"flock", "-x", path.toStdString(), "-c", "echo held; exec sleep 60"}, options);
+  ASSERT_EQ(holder->readLine(testbench::Milliseconds(10000)), std::optional<std::string>("held"));
+  QElapsedTimer waited;
+  waited.start();
+  EXPECT_EQ(CBERErrorLog::appendErrorReportTo(path, FullRecord(), kWhen), CBERErrorLog::NotWritten);
+  EXPECT_LT(waited.elapsed(), 3000);
+  EXPECT_EQ(readAll(path).count("<ber:BERReport>"), 1);
+  holder.reset();
+  EXPECT_EQ(CBERErrorLog::appendErrorReportTo(path, FullRecord(), kWhen), CBERErrorLog::Written);
+  const QByteArray bytes = readAll(path);
+  EXPECT_EQ(bytes.count("<ber:BERReport>"), 3) << "the record that waited is written with the next";
+  EXPECT_EQ(bytes.count("</ber:BERReports>"), 1);
+  QDomDocument document;
+  EXPECT_TRUE(document.setContent(bytes));
 }
 
 TEST(ErrorLog, AppendsFromSeveralProcessesInterleaveNoRecord) {

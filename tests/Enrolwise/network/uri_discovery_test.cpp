@@ -115,6 +115,8 @@ TEST_F(UriDiscovery, EveryFailureAnswersOneWithAReportAndLeavesTheCacheAlone) {
       {"a reply without the services", "missing", false, false},
       {"a cut-off reply", "cut-off", false, false},
       {"a reply nested 100,000 deep", "deep", false, false},
+      {"a reply with one element of 200,000 attributes", "wide", false, false},
+      {"a reply of 300,000 elements", "many", false, false},
       {"a server error page", "error", false, false},
   };
   for (const Case& c : cases) {
@@ -138,6 +140,26 @@ TEST_F(UriDiscovery, EveryFailureAnswersOneWithAReportAndLeavesTheCacheAlone) {
   }
   QDomDocument document;
   EXPECT_TRUE(document.setContent(fileText(folder_ / "EWBERReport.log"))) << "the log stays well-formed";
+}
+
+// Qt's settings reader would deserialise the value, and crash on this one;
+// the library never writes such a value, so the file is a broken cache.
+TEST_F(UriDiscovery, AStoredVariantInTheCacheIsABrokenCacheReadAsNoneAndReplaced) {
+  DirectoryServer server;
+  useDirectory(server);
+  // Fresh but for the damaged line: the whole file is no answer.
+  const std::string fresh = std::to_string(QDateTime::currentSecsSinceEpoch() + 10 * 86400);
+  testbench::writeFile(cacheFile(),
+                       "[URL%20Info]\nenrolurl_v1=https://old.vesk.test/enrol\nurlcheckdays_v1=30\n"
+                       "urlnextcheckdate_v1=" +
+                           fresh + "\ntimeout=@Variant(\\0\\0\\0G\\x7f\\xff\\xff\\xff)\n");
+  EXPECT_EQ(refreshServiceURIs(), 0);
+  EXPECT_EQ(server.requests().size(), 1u) << "a broken cache answers nothing";
+  EXPECT_EQ(cacheBytes().find("@Variant"), std::string::npos) << cacheBytes();
+  EXPECT_EQ(cached(QStringLiteral("enrolurl_v1")).toString(),
+            QStringLiteral("https://enrol.vesk.test/enrol"));
+  EXPECT_EQ(refreshServiceURIs(), 0);
+  EXPECT_EQ(server.requests().size(), 1u) << "the replaced cache is fresh";
 }
 
 TEST_F(UriDiscovery, AReplyThatCannotBeStoredDoesNotCount) {
@@ -352,22 +374,32 @@ TEST_F(UriDiscovery, TheProxyVariablesCredentialsAnswerTheProxyBeforeAnyoneIsAsk
 }
 
 #ifdef VESK_NETWORK_EXAMPLE
-TEST_F(UriDiscovery, TheExampleHostGetsZeroFromTheExportAndACache) {
+// Also where no display can be reached: the questions need no window, and the
+// toolkit would end a process whose widget application finds no display.
+TEST_F(UriDiscovery, TheExampleHostGetsZeroFromTheExportAndACacheWithOrWithoutADisplay) {
   DirectoryServer::Options options;
   options.https = true;
   DirectoryServer server(options);
-  writeEmptyCache();
-  testbench::ChildProcess::Options child;
-  child.pipeStdout = true;
-  child.environment = {{"VESK_DIRECTORY_URL", server.baseUrl()},
-                       {"QT_QPA_PLATFORM", "offscreen"},
-                       {"LSAN_OPTIONS", "suppressions=" VESK_QT_LEAK_SUPPRESSIONS}};
-  testbench::ChildProcess host({VESK_NETWORK_EXAMPLE, "--discover"}, child);
-  EXPECT_THAT(host.readLine(testbench::Milliseconds(60000)).value_or(""), HasSubstr("internet at start: "));
-  EXPECT_EQ(host.readLine(testbench::Milliseconds(60000)).value_or(""), "service URLs: 0");
-  EXPECT_EQ(host.wait(testbench::Milliseconds(60000)), 0);
-  EXPECT_EQ(cached(QStringLiteral("enrolurl_v1")).toString(),
-            QStringLiteral("https://enrol.vesk.test/enrol"));
+  for (const bool display : {true, false}) {
+    writeEmptyCache();
+    testbench::ChildProcess::Options child;
+    child.pipeStdout = true;
+    child.environment = {{"VESK_DIRECTORY_URL", server.baseUrl()},
+                         {"LSAN_OPTIONS", "suppressions=" VESK_QT_LEAK_SUPPRESSIONS}};
+    std::vector<std::string> argv = {"env"};
+    if (display)
+      argv.push_back("QT_QPA_PLATFORM=offscreen");
+    else
+      argv.insert(argv.end(), {"-u", "QT_QPA_PLATFORM", "-u", "WAYLAND_DISPLAY", "-u", "XDG_SESSION_TYPE",
+                               "DISPLAY=:77"});
+    argv.insert(argv.end(), {VESK_NETWORK_EXAMPLE, "--discover"});
+    testbench::ChildProcess host(argv, child);
+    EXPECT_THAT(host.readLine(testbench::Milliseconds(60000)).value_or(""), HasSubstr("internet at start: "));
+    EXPECT_EQ(host.readLine(testbench::Milliseconds(60000)).value_or(""), "service URLs: 0") << display;
+    EXPECT_EQ(host.wait(testbench::Milliseconds(60000)), 0) << display;
+    EXPECT_EQ(cached(QStringLiteral("enrolurl_v1")).toString(),
+              QStringLiteral("https://enrol.vesk.test/enrol"));
+  }
 }
 #endif
 

@@ -2,6 +2,7 @@
 // service table and the directory's reply.
 #include "network/EWURIDiscoveryWebService.h"
 
+#include <QElapsedTimer>
 #include <QTextCodec>
 #include <QTimeZone>
 
@@ -84,17 +85,50 @@ TEST(UriCacheRules, TheReplyIsReadInItsOwnEncodingWithTheSmallestValidDays) {
   EXPECT_TRUE(parseDirectoryReply("not xml at all", table).urls.isEmpty());
 }
 
-TEST(UriCacheRules, ADeeplyNestedReplyIsRefusedBeforeItIsParsed) {
+// A real directory sends a handful of elements a few levels deep. What lies far
+// beyond that is refused before the document parser sees it, and the refusal
+// itself costs no more than a look at each byte.
+TEST(UriCacheRules, AReplyBeyondARealDirectorysShapeIsRefusedBeforeItIsParsed) {
   const QVector<ServiceEntry> table = serviceTableFrom(QStringLiteral("ENROL_SERVER_V1:enrolurl"));
-  const auto nested = [](int depth) {
-    return QByteArray("<a>").repeated(depth - 1) + "<URI id=\"ENROL_SERVER_V1\">u</URI>" +
-           QByteArray("</a>").repeated(depth - 1);
+  const QByteArray wanted = "<URI id=\"ENROL_SERVER_V1\" daystocache=\"30\">u</URI>";
+  const auto nested = [&](int depth) {
+    return QByteArray("<a>").repeated(depth - 1) + wanted + QByteArray("</a>").repeated(depth - 1);
   };
-  EXPECT_EQ(parseDirectoryReply(nested(64), table).urls.value(QStringLiteral("ENROL_SERVER_V1")),
-            QStringLiteral("u"));
-  EXPECT_TRUE(parseDirectoryReply(nested(65), table).urls.isEmpty());
-  // Deep enough to overflow the stack of a parser that descends per level.
-  EXPECT_TRUE(parseDirectoryReply(nested(100000), table).urls.isEmpty());
+  const auto elements = [&](int count) {
+    return "<r>" + QByteArray("<URI id=\"OTHER\">x</URI>").repeated(count - 2) + wanted + "</r>";
+  };
+  const auto attributes = [&](int count) {
+    QByteArray element = "<URI id=\"ENROL_SERVER_V1\"";
+    for (int i = 1; i < count; ++i) element += " a" + QByteArray::number(i) + "=\"1\"";
+    return "<r>" + element + ">u</URI></r>";
+  };
+  struct Case {
+    const char* what;
+    QByteArray reply;
+    bool read;
+  };
+  const Case cases[] = {
+      {"64 levels", nested(64), true},
+      {"65 levels", nested(65), false},
+      // Deep enough to overflow the stack of a parser that descends per level.
+      {"100,000 levels", nested(100000), false},
+      {"1,024 elements", elements(1024), true},
+      {"1,025 elements", elements(1025), false},
+      {"300,000 elements, 7 MB", elements(300000), false},
+      {"64 attributes", attributes(64), true},
+      {"65 attributes", attributes(65), false},
+      // The stream reader looks each new attribute up among the others: minutes.
+      {"200,000 attributes, 2 MB", attributes(200000), false},
+      {"the reply limit", "<r>" + QByteArray(16 * 1024 * 1024 - 7, ' ') + "</r>", false},
+  };
+  for (const Case& c : cases) {
+    QElapsedTimer took;
+    took.start();
+    const DirectoryReply reply = parseDirectoryReply(c.reply, table);
+    EXPECT_EQ(reply.urls.value(QStringLiteral("ENROL_SERVER_V1")), c.read ? QStringLiteral("u") : QString())
+        << c.what;
+    EXPECT_LT(took.elapsed(), 5000) << c.what;
+  }
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include "platform/process_memory.h"
 #include "testbench/environment.h"
 #include "testbench/http_server.h"
+#include "wizard/InternalData.h"
 #include "wizard/WebBrowser.h"
 #include "wizard/WebContentController.h"
 #include "wizard_fixture.h"
@@ -138,6 +139,34 @@ TEST(WizardPages, PagesReadTheProductFilesAsTheHostGaveThem) {
   EXPECT_EQ(seen, band);
 }
 
+// Without a shared data folder and with a home folder the user cannot write,
+// there is no place the documentation names for the diagnostic files: none is
+// written, and each run takes its working folder with it.
+TEST(WizardFolders, WithoutAWritableHomeARunLeavesNothingBehind) {
+  const QString resources =
+      writePages(tempRoot(QStringLiteral("pages")), {{"Start.html", page("Start", "")}});
+  const QString home = tempRoot(QStringLiteral("home"));
+  vesk::testbench::makeReadOnly(home.toStdString());
+  const QByteArray oldHome = qgetenv("HOME");
+  qputenv("HOME", home.toUtf8());
+  const QStringList before = leftWorkingFolders();
+  WizardDescription description;
+  description.debugPages = description.benchmark = description.networkStatus = true;
+  for (int run = 0; run < 3; ++run) {
+    bool logged = true;
+    auto* start = new ScriptedHandler([&](ScriptedHandler& h, const QString&) {
+      CPortalWnd* window = h.mpCPortalWnd;
+      logged = window->internalData()->logNetworkStatus(QStringLiteral("a step"));
+      later([window] { window->done(1); });
+    });
+    EXPECT_EQ(runWizard(resources, QStringLiteral("Start.html"), start, description), WizardFinished);
+    EXPECT_FALSE(logged) << "a diagnostic file was written where no document says";
+  }
+  qputenv("HOME", oldHome);
+  EXPECT_EQ(leftWorkingFolders(), before);
+  EXPECT_TRUE(QDir(home).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
+}
+
 TEST(WizardFakeFile, OnlyTheApplicationsInformationPageIsOpened) {
   const QString resources = writePages(
       tempRoot(QStringLiteral("pages")),
@@ -182,21 +211,36 @@ TEST(WizardNewWindow, ALinkForANewWindowIsNoNavigationOfThePage) {
     return QStringLiteral("<a id=\"%1\" target=\"%2\" href=\"%3\">%1</a>")
         .arg(QLatin1String(id), QLatin1String(target), QLatin1String(href));
   };
+  const auto form = [](const char* method) {
+    return QStringLiteral(
+               "<form target=\"_blank\" method=\"%1\" action=\"http://www.vesk.test/post\">"
+               "<input name=\"email\" value=\"ada@example.org\"><input type=\"submit\" id=\"%1\" "
+               "value=\"%1\"></form>")
+        .arg(QLatin1String(method));
+  };
   const QString resources =
       writePages(tempRoot(QStringLiteral("pages")),
-                 {{"Start.html", page("Start", link("help", "_blank", "HelpPage.html") +
-                                                   link("web", "_blank", "http://www.vesk.test/a") +
-                                                   link("mail", "other", "mailto:help@vesk.test") +
-                                                   link("odd", "_blank", "ftp://www.vesk.test/x") +
-                                                   pageLink("next", "NextPage.html"))},
+                 {{"Start.html",
+                   page("Start", link("help", "_blank", "HelpPage.html") +
+                                     link("web", "_blank", "http://www.vesk.test/a") +
+                                     link("mail", "other", "mailto:help@vesk.test") +
+                                     link("odd", "_blank", "ftp://www.vesk.test/x") +
+                                     // One click, a hundred new windows asked for.
+                                     QStringLiteral("<button id=\"burst\" onclick=\"for (var i = 0; i < 100; "
+                                                    "++i) document.getElementById('many').click()\">burst"
+                                                    "</button>") +
+                                     link("many", "_blank", "http://www.vesk.test/many") +
+                                     // What the user typed must not go past the handler.
+                                     form("get") + form("post") + pageLink("next", "NextPage.html"))},
                   {"HelpPage.html", page("Help", "")},
                   {"NextPage.html", page("Next", "")},
                   {"EWTimeout.html", page("Time-out", "")}});
   DesktopRecorder desktop(
       {QStringLiteral("http"), QStringLiteral("mailto"), QStringLiteral("ftp"), QStringLiteral("file")});
   QStringList told;
-  QStringList clicks{QStringLiteral("#help"), QStringLiteral("#web"), QStringLiteral("#mail"),
-                     QStringLiteral("#odd")};
+  QStringList clicks{QStringLiteral("#help"), QStringLiteral("#web"),   QStringLiteral("#mail"),
+                     QStringLiteral("#odd"),  QStringLiteral("#burst"), QStringLiteral("#get"),
+                     QStringLiteral("#post")};
   QString finished;
   WizardDescription description;
   description.connectTimeout = QStringLiteral("1");
@@ -230,7 +274,8 @@ TEST(WizardNewWindow, ALinkForANewWindowIsNoNavigationOfThePage) {
   QStringList opened;
   for (const QUrl& url : desktop.opened) opened << url.toString();
   EXPECT_EQ(opened,
-            (QStringList{QStringLiteral("http://www.vesk.test/a"), QStringLiteral("mailto:help@vesk.test")}));
+            (QStringList{QStringLiteral("http://www.vesk.test/a"), QStringLiteral("mailto:help@vesk.test"),
+                         QStringLiteral("http://www.vesk.test/many")}));
 }
 
 TEST(WizardMemory, ManyRunsInOneProcessKeepAFlatFootprint) {

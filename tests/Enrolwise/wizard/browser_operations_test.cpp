@@ -4,13 +4,18 @@
 
 #include "qt_print.h"
 
+#include <csignal>
+#include <string>
+
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QKeyEvent>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <QWebElement>
 #include <QWebFrame>
@@ -228,15 +233,17 @@ namespace {
 // A mail program on PATH that records the arguments it was started with.
 class RecordingMailProgram {
  public:
-  explicit RecordingMailProgram(int exitCode = 0) {
+  /// `then`: what the program does after recording, before it exits.
+  explicit RecordingMailProgram(int exitCode = 0, const QString& then = {}) {
     const QString bin = tempRoot("bin");
     mRecord = bin + QStringLiteral("/arguments");
     QFile script(bin + QStringLiteral("/xdg-email"));
     script.open(QIODevice::WriteOnly);
     script.write(
-        QStringLiteral("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> '%1'; done\nexit %2\n")
+        QStringLiteral("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> '%1'; done\n%3\nexit %2\n")
             .arg(mRecord)
             .arg(exitCode)
+            .arg(then)
             .toUtf8());
     script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     mOldPath = qgetenv("PATH");
@@ -249,6 +256,7 @@ class RecordingMailProgram {
     return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
   }
   void clear() const { QFile::remove(mRecord); }
+  QString folder() const { return QFileInfo(mRecord).absolutePath(); }
 
  private:
   QString mRecord;
@@ -284,6 +292,44 @@ TEST(BrowserMail, AMailReachesTheMailProgramWithItsTexts) {
             1011);
   EXPECT_EQ(widget.sendMail(QStringLiteral("-x@b"), QStringLiteral("s"), QString(), QString()), 1000);
   EXPECT_EQ(program.arguments(), QStringList());
+}
+
+// A mail program that was not running yet stays in the foreground with its
+// composer until the user sends: the mail has been handed over, the window
+// goes on drawing meanwhile, and the composer is never ended.
+TEST(BrowserMail, AComposerThatStaysOpenHasTheMailAndIsLeftOpen) {
+  RecordingMailProgram program(0, QStringLiteral("echo $$ > \"$(dirname \"$0\")/composer\"; exec sleep 60"));
+  CWinBrowserWidget widget;
+  int timerRuns = 0;
+  QTimer ticks;
+  QObject::connect(&ticks, &QTimer::timeout, [&] { ++timerRuns; });
+  ticks.start(50);
+  QElapsedTimer took;
+  took.start();
+  EXPECT_EQ(widget.sendMail(QStringLiteral("a@b"), QStringLiteral("s"), QStringLiteral("b"), QString()), 0);
+  EXPECT_LT(took.elapsed(), 5000);
+  EXPECT_GT(timerRuns, 5) << "the window's events waited for the mail program";
+  QFile pidFile(program.folder() + QStringLiteral("/composer"));
+  ASSERT_TRUE(pidFile.open(QIODevice::ReadOnly));
+  const qint64 composer = pidFile.readAll().trimmed().toLongLong();
+  ASSERT_GT(composer, 0);
+  QThread::msleep(300);
+  EXPECT_TRUE(QFileInfo::exists(QStringLiteral("/proc/%1").arg(composer))) << "the composer was ended";
+  vesk::testbench::runProgram({"kill", "-9", std::to_string(composer)});
+}
+
+TEST(BrowserMail, AHostThatIgnoresChildSignalsHearsWhetherTheMailWasHandedOver) {
+  void (*previous)(int) = std::signal(SIGCHLD, SIG_IGN);
+  CWinBrowserWidget widget;
+  {
+    RecordingMailProgram program(0);
+    EXPECT_EQ(widget.sendMail(QStringLiteral("a@b"), QStringLiteral("s"), QString(), QString()), 0);
+  }
+  {
+    RecordingMailProgram program(4);
+    EXPECT_EQ(widget.sendMail(QStringLiteral("a@b"), QStringLiteral("s"), QString(), QString()), 1000);
+  }
+  std::signal(SIGCHLD, previous);
 }
 
 TEST(BrowserMail, AMailProgramThatFailsIsReported) {

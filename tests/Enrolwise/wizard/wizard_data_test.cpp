@@ -64,6 +64,10 @@ TEST(LoadXmlFile, TellsSizeReadabilityAndSyntax) {
   EXPECT_EQ(CWizardData::loadXmlFile(write("long.xml", exact + " ")), 3);
   EXPECT_EQ(CWizardData::loadXmlFile(write("bad.xml", "<a><b></a>")), 2);
   EXPECT_EQ(CWizardData::loadXmlFile(folder + QStringLiteral("/missing.xml")), 1);
+  // Within the size, but deep enough to overflow the document parser's stack.
+  const QByteArray deep = QByteArray("<a>").repeated(68000);
+  ASSERT_LE(deep.size(), 204800);
+  EXPECT_EQ(CWizardData::loadXmlFile(write("deep.xml", deep)), 2);
 }
 
 TEST(ProductResourceValues, OnlyIndexesZeroAndOne) {
@@ -226,6 +230,23 @@ TEST(InternalData, ANewSettingsFileIsPrivateAndOneThatCannotBeWrittenAnswersFals
   EXPECT_TRUE(file.readAll().contains("k=v"));
 }
 
+// A stored variant is what Qt's reader deserialises, and a damaged one crashes
+// it: the file is read as plain texts, as broken, and replaced at the next write.
+TEST(InternalData, ASettingsFileWithAStoredVariantGivesTheDefaultsAndIsReplaced) {
+  const QString path = tempFolder("settings") + QStringLiteral("/wizard.ini");
+  vesk::testbench::writeFile(path.toStdString(), "[G]\nk=kept\nn=@Variant(\\0\\0\\0G\\x7f\\xff\\xff\\xff)\n");
+  CInternalData data;
+  data.setSettingsFile(path);
+  EXPECT_EQ(data.readSetting(QStringLiteral("G"), QStringLiteral("k"), QStringLiteral("d")),
+            QStringLiteral("d"));
+  EXPECT_EQ(data.readSettingInt(QStringLiteral("G"), QStringLiteral("n"), 7), 7);
+  EXPECT_TRUE(data.writeSettingInt(QStringLiteral("G"), QStringLiteral("n"), 42));
+  EXPECT_EQ(data.readSettingInt(QStringLiteral("G"), QStringLiteral("n"), 0), 42);
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_FALSE(file.readAll().contains("@Variant"));
+}
+
 TEST(InternalData, SettingsRoundTrip) {
   const QString folder = tempFolder("settings");
   CInternalData data;
@@ -263,6 +284,12 @@ TEST(LocalizedDataLocation, TakesTheFirstWindowsPlatformsKey) {
       "</VESKCUSTOMENV>");
   EXPECT_FALSE(data.localizedDataLocation());
   write("<broken");
+  EXPECT_FALSE(data.localizedDataLocation());
+  // The right key, but inside a nesting that would overflow the parser's stack.
+  write(QByteArray("<x>").repeated(100000) +
+        "<VESKCUSTOMENV><PLATFORM OS=\"Windows\"><KEY ID=\"VESK_LOCALIZED_DATA_LOCATION\">/deep</KEY>"
+        "</PLATFORM></VESKCUSTOMENV>" +
+        QByteArray("</x>").repeated(100000));
   EXPECT_FALSE(data.localizedDataLocation());
   EXPECT_EQ(data.resourceLocation(), QStringLiteral("/srv/pages/en-US"));
 }

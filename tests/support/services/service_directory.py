@@ -17,6 +17,8 @@ The answer can be scripted, at start with --mode and while running through
   error     500 with a short HTML body
   cut-off   announce a longer body than is sent, then close
   deep      the XML list inside 100,000 nested elements (about 700 KB)
+  wide      the XML list with a first URI element of 200,000 attributes (about 2.2 MB)
+  many      the XML list after 300,000 URI elements of an unknown id (about 10 MB)
 
 On start it prints "listening on PORT" on standard output.
 """
@@ -31,7 +33,7 @@ import urllib.parse
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 from xml.sax.saxutils import escape, quoteattr
 
-MODES = ("ok", "silent", "empty", "not-xml", "missing", "error", "cut-off", "deep")
+MODES = ("ok", "silent", "empty", "not-xml", "missing", "error", "cut-off", "deep", "wide", "many")
 
 
 def parse_args(argv):
@@ -137,6 +139,14 @@ def make_handler(directory):
                 levels = 100000
                 body = directory.answer(ids, "ok").split(b"<URIList>", 1)
                 self.send(200, body[0] + b"<d>" * levels + b"<URIList>" + body[1].rstrip() + b"</d>" * levels)
+            elif mode == "wide":
+                attributes = b"".join(b' a%d="1"' % i for i in range(200000))
+                body = directory.answer(ids, "ok").split(b"<URIList>", 1)
+                self.send(200, body[0] + b"<URIList><URI id=\"WIDE\"" + attributes + b">x</URI>" + body[1])
+            elif mode == "many":
+                filler = b'<URI id="OTHER" daystocache="1">https://x.vesk.test/</URI>' * 300000
+                body = directory.answer(ids, "ok").split(b"<URIList>", 1)
+                self.send(200, body[0] + b"<URIList>" + filler + body[1])
             elif mode == "cut-off":
                 body = directory.answer(ids, "ok")
                 self.send(200, body[: len(body) // 2], length=len(body))

@@ -30,7 +30,10 @@ class ENROLWISE_EXPORT CBrowserWidget : public QWidget {
   virtual bool print() = 0;
   /// Hands a mail to the mail program: 0 handed over, 11 an attachment that is
   /// not a path, 1000 no mail program, 1010 to 1013 the last of to, subject,
-  /// body and attachment that holds a character above U+00FF.
+  /// body and attachment that holds a character above U+00FF. Waits at most
+  /// about 1.5 s for the desktop's opener, drawing the window meanwhile: an
+  /// opener still running then has opened a composer (0), which is left open;
+  /// one that failed sooner gives 1000.
   virtual int sendMail(const QString& to, const QString& subject, const QString& body,
                        const QString& attachment) = 0;
   virtual void resize(int width, int height) = 0;

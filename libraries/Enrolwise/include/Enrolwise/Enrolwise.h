@@ -67,7 +67,10 @@ ENROLWISE_EXPORT int EWURIDiscover(void);
  * Result: 0 finished, 1 failure, 2 page handler result 4, 3 cancelled or closed,
  * 4 quit with stored error 10 or handler result 5, 5 handler result 7,
  * 6 handler result 6; -1 for a null handle or start page. A process whose Qt
- * application object has no widgets (not a QApplication) gets 1 at once. */
+ * application object has no widgets (not a QApplication) gets 1 at once, and so
+ * does one without a reachable display (no DISPLAY, a display that is gone, or
+ * a Qt platform plugin this library cannot judge): no application object is
+ * made then, and the process is never ended by the toolkit. */
 ENROLWISE_EXPORT int EWRunWizard(void* handle, const char16_t* startPage);
 
 #ifdef __cplusplus

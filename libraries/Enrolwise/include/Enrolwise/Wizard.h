@@ -51,8 +51,8 @@ struct WizardDescription {
 
   /// Diagnostic files, each the user's own, in the wizard's data folder:
   /// Tarnwick/Vesk in Qt's system-wide settings folder (/etc/xdg) when it
-  /// exists, else ~/Vesk (made by every run when missing), else the run's
-  /// working folder.
+  /// exists, else ~/Vesk (made by every run when missing); without either
+  /// none is written.
   bool debugPages = false;     ///< EWDebugEreg.html, the last failed page load
   bool benchmark = false;      ///< EWEregBenchmark.txt, timing of remote page loads
   bool networkStatus = false;  ///< EWNetworkStatus.txt, the connection test's steps
