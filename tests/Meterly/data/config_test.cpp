@@ -8,6 +8,7 @@
 #include <atomic>
 #include <csignal>
 #include <cstdlib>
+#include <functional>
 #include <random>
 #include <thread>
 
@@ -54,6 +55,42 @@ TEST(ConfigFiles, TheMarkerFileKeepsThemPlain) {
   config.SetTarnwickLogin(u"plain", true);
   EXPECT_EQ(Raw(UserFile()).substr(0, 5), "<?xml");
   EXPECT_EQ(ConfigValues(UserFile(), true)["TarnwickLogin"], "plain");
+}
+
+TEST(ConfigFiles, AMarkerFileSomeoneElseMayHaveMadeDoesNotCount) {
+  // An all-users folder that others may write to, as a deployment may choose.
+  fs::create_directories(CommonFolder());
+  fs::permissions(CommonFolder(), fs::perms::all);
+  const fs::path marker = CommonFolder() / "decode.xml";
+  const fs::path elsewhere = CommonFolder() / "elsewhere.xml";
+  vesk::testbench::writeFile(elsewhere, "");
+  const std::function<void()> markers[] = {
+      [&] {
+        vesk::testbench::writeFile(marker, "");
+        fs::permissions(marker, fs::perms::others_write, fs::perm_options::add);
+      },
+      [&] {
+        vesk::testbench::writeFile(marker, "");
+        fs::permissions(marker, fs::perms::group_write, fs::perm_options::add);
+      },
+      [&] { fs::create_symlink(elsewhere, marker); },
+      [&] { fs::create_directory(marker); },
+  };
+  for (const auto& make : markers) {
+    fs::remove_all(marker);
+    make();
+    WriteConfig(UserFile(), "PROD_IND_USER_DEP", {{"TarnwickLogin", "kept"}, {"LastSendTimestamp", "77"}});
+    const std::string before = Raw(UserFile());
+    {
+      CUTConfigManager config;
+      EXPECT_EQ(config.GetTarnwickLogin(false), u"kept");
+      EXPECT_EQ(config.GetLastSendTimestamp(false), 77);
+      config.SetLogLevel(4);
+      config.SaveAll();
+    }
+    EXPECT_NE(Raw(UserFile()).substr(0, 5), "<?xml");  // still scrambled
+    EXPECT_EQ(ConfigValues(UserFile())["TarnwickLogin"], "kept");
+  }
 }
 
 TEST(ConfigFiles, TypedReadsFallBackToDefaultsAndRepairMachineKeys) {

@@ -1,5 +1,6 @@
 #include "helpers.h"
 
+#include <gtest/gtest.h>
 #include <platform/folders.h>
 #include <platform/settings.h>
 #include <testbench/environment.h>
@@ -10,6 +11,8 @@
 #include <fstream>
 #include <future>
 #include <sstream>
+
+#include <pthread.h>
 
 namespace fs = std::filesystem;
 
@@ -41,6 +44,8 @@ std::vector<fs::path> Transcripts(const std::string& productLine, const std::str
   std::sort(files.begin(), files.end());
   return files;
 }
+
+std::string ScrambledConfigText(const std::string& plain) { return Xor(plain); }
 
 std::string Unscrambled(const fs::path& file) { return Xor(vesk::testbench::readFile(file)); }
 
@@ -88,6 +93,21 @@ bool FinishesWithin(std::chrono::milliseconds limit, const std::function<void()>
   unblock();
   done.wait();
   return false;
+}
+
+void RunOnStackOf(std::size_t stackBytes, const std::function<void()>& work) {
+  pthread_attr_t attributes;
+  ASSERT_EQ(pthread_attr_init(&attributes), 0);
+  ASSERT_EQ(pthread_attr_setstacksize(&attributes, stackBytes), 0);
+  pthread_t thread;
+  auto run = [](void* argument) -> void* {
+    (*static_cast<const std::function<void()>*>(argument))();
+    return nullptr;
+  };
+  const int made = pthread_create(&thread, &attributes, run, const_cast<std::function<void()>*>(&work));
+  pthread_attr_destroy(&attributes);
+  ASSERT_EQ(made, 0);
+  pthread_join(thread, nullptr);
 }
 
 }  // namespace meterly_test

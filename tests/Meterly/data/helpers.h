@@ -19,6 +19,8 @@ std::filesystem::path CommonFolder();  ///< <common data>/Tarnwick/METERLY
 std::filesystem::path TranscriptsFolder(const std::string& productLine, const std::string& release);
 std::vector<std::filesystem::path> Transcripts(const std::string& productLine, const std::string& release);
 
+/// `plain` scrambled with the library's key, as a configuration file is stored.
+std::string ScrambledConfigText(const std::string& plain);
 /// The file's bytes unscrambled with the library's key.
 std::string Unscrambled(const std::filesystem::path& file);
 /// The values of a configuration file (scrambled unless `plain`).
@@ -36,5 +38,9 @@ std::unique_ptr<vesk::testbench::ChildProcess> HoldLockFile(const std::filesyste
 /// `unblock` (which must let it end), waits for it and answers false.
 bool FinishesWithin(std::chrono::milliseconds limit, const std::function<void()>& work,
                     const std::function<void()>& unblock);
+
+/// Runs `work` on a new thread whose stack holds `stackBytes`, as a host's
+/// worker thread may have, and waits for it.
+void RunOnStackOf(std::size_t stackBytes, const std::function<void()>& work);
 
 }  // namespace meterly_test
