@@ -396,19 +396,31 @@ TEST(ConfigFiles, OfTwoElementsOfOneNameALoadTakesTheLastAndAReloadTheFirst) {
 
 TEST(ConfigFiles, TheUserFilesLockIsTheSameWithAndWithoutARuntimeFolder) {
   { CUTConfigManager first; }
-  // A desktop process, which has a runtime folder, in the middle of a save...
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
   ASSERT_NE(runtime, nullptr);
   const std::string runtimeFolder = runtime;
-  CUTFileLock desktop(ConfigFileName(UT_FILE_USER), UTLockScope::User, FromPath(UserFolder()) + u"/");
-  ASSERT_TRUE(desktop.IsLocked());
-  // ...and a cron job of the same user, which has none.
-  ::unsetenv("XDG_RUNTIME_DIR");
-  CUTXMLConfig file(UT_FILE_USER, u"METERLY");
-  file.SetValue(kTarnwickLogin, u"olga", false);
-  EXPECT_FALSE(file.Save());  // waited for the desktop's lock, in vain
-  ::setenv("XDG_RUNTIME_DIR", runtimeFolder.c_str(), 1);
-  EXPECT_EQ(ConfigValues(UserFile())["TarnwickLogin"], "");
+  // Whatever the folder's mode (a umask of 002 makes it 0775).
+  for (fs::perms mode : {fs::perms::owner_all, fs::perms::owner_all | fs::perms::group_all |
+                                                   fs::perms::others_read | fs::perms::others_exec}) {
+    SCOPED_TRACE(static_cast<int>(mode));
+    fs::permissions(UserFolder(), mode);
+    // A desktop process, which has a runtime folder, in the middle of a save
+    // and of a sending pass...
+    CUTFileLock desktop(ConfigFileName(UT_FILE_USER), UTLockScope::User, FromPath(UserFolder()) + u"/");
+    ASSERT_TRUE(desktop.IsLocked());
+    std::atomic<bool> cancel{false};
+    CUTFileLock sending(kSendingLockName, UTLockScope::Machine, &cancel, FromPath(UserFolder()));
+    ASSERT_TRUE(sending.IsLocked());
+    // ...and a cron job of the same user, which has none.
+    ::unsetenv("XDG_RUNTIME_DIR");
+    CUTXMLConfig file(UT_FILE_USER, u"METERLY");
+    file.SetValue(kTarnwickLogin, u"olga", false);
+    EXPECT_FALSE(file.Save());  // waited for the desktop's lock, in vain
+    CUTFileLock otherPass(kSendingLockName, UTLockScope::Machine, &cancel, FromPath(UserFolder()));
+    EXPECT_FALSE(otherPass.IsLocked());
+    ::setenv("XDG_RUNTIME_DIR", runtimeFolder.c_str(), 1);
+    EXPECT_EQ(ConfigValues(UserFile())["TarnwickLogin"], "");
+  }
 }
 
 TEST(ConfigFiles, AStoppedHolderOfTheUserFilesLockCostsABoundedWait) {

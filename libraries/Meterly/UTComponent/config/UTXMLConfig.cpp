@@ -110,9 +110,13 @@ std::optional<std::string> CUTXMLConfig::LoadFile() {
     std::optional<std::string> text;
     WideString version;
     {
-      CUTFileLock lock(LockName(), Scope(), folder_);
+      // The machine file's writers replace it whole, so its readers need no
+      // lock, which any user of the machine can hold: another user may delay
+      // a write of it, never what a process is configured to do.
+      std::optional<CUTFileLock> lock;
+      if (type_ != UT_FILE_MACHINE) lock.emplace(LockName(), Scope(), folder_);
       // Not had in time: nothing is known of the file now; it is not replaced.
-      if (!lock.IsLocked()) return std::nullopt;
+      if (lock && !lock->IsLocked()) return std::nullopt;
       text = ReadPlainText();
       if (text) values = ParseConfigText(*text, &version);
     }
