@@ -313,8 +313,10 @@ TEST(ConfigFiles, FilesPastTheGuardsOfOutsideXmlGiveTheDefaultsAndAreReplaced) {
 }
 
 TEST(ConfigFiles, ASaveOntoADamagedFileReadsBackOrFails) {
-  // A second declaration inside the root, whose value holds a quote: it is
-  // printed unescaped, and what is written after it reads back as a comment.
+  // A second declaration inside the root, whose value holds a quote: printed
+  // unescaped, what is written after it would read back as a comment. Its
+  // ">" before the end is markup parsers read differently: the file is
+  // refused, and the save goes onto its defaults.
   fs::create_directories(UserFolder());
   const std::string damaged =
       "<?xml version=\"1.0\" ?><PROD_IND_USER_DEP version=\"1.0.0.0\"><TarnwickLogin value=\"lena\"/>"
@@ -325,14 +327,15 @@ TEST(ConfigFiles, ASaveOntoADamagedFileReadsBackOrFails) {
     config.SetLastSendTimestamp(1234, true);
   }
   EXPECT_EQ(ConfigValues(UserFile())["LastSendTimestamp"], "1234");
-  EXPECT_EQ(ConfigValues(UserFile())["TarnwickLogin"], "lena");
+  EXPECT_EQ(ConfigValues(UserFile())["TarnwickLogin"], "");
   CUTConfigManager config;
   EXPECT_EQ(config.GetLastSendTimestamp(true), 1234);
 
   // A value the guards would refuse on reading is not saved.
   config.SetTarnwickLogin(WideString(300 * 1024, u'n'), false);
   EXPECT_FALSE(config.SaveAll());
-  EXPECT_EQ(ConfigValues(UserFile())["TarnwickLogin"], "lena");
+  EXPECT_EQ(ConfigValues(UserFile())["LastSendTimestamp"], "1234");
+  EXPECT_EQ(ConfigValues(UserFile())["TarnwickLogin"], "");
 }
 
 TEST(ConfigFiles, AReadNeverWritesTheFile) {

@@ -123,6 +123,41 @@ TEST_F(Facade, SignInNamesAreStoredByTheBoundaryLengthRule) {
   EXPECT_EQ(Stored(), u"Jörg Ünïcødé");
 }
 
+TEST_F(Facade, DeeplyNestedConfigurationFilesLeaveAHostThreadOfSmallStackRunning) {
+  // A few kilobytes: far below every size limit, but each level of nesting
+  // costs the parser stack.
+  std::string nested;
+  for (int i = 0; i < 1020; ++i) nested += "<a>";
+  struct Case {
+    fs::path file;
+    std::string root;
+  } cases[] = {
+      {UserFolder() / "ProdInd_UserDep.cur", "PROD_IND_USER_DEP"},
+      {CommonFolder() / "ProdInd_UserInd.cur", "PROD_IND_USER_IND"},
+      {UserFolder().parent_path() / "METERLY" / "PL_R1" / "ProdDep_UserDep.cur", "PROD_DEP_USER_DEP"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file.filename().string());
+    fs::remove_all(UserFolder());
+    fs::remove_all(CommonFolder());
+    fs::create_directories(c.file.parent_path());
+    const std::string text = "<?xml version=\"1.0\" ?><" + c.root +
+                             " version=\"1.0.0.0\"><TarnwickLogin value=\"deep\"/>"
+                             "<LastSendTimestamp value=\"5\"/>" +
+                             nested;
+    vesk::testbench::writeFile(c.file, ScrambledConfigText(text));
+    std::u16string stored;
+    ASSERT_TRUE(vesk::testbench::runOnStackOf(64 * 1024, [&] {
+      ASSERT_EQ(CUTFacade::InitUTComponent(), UT_INITIALIZED);
+      Product product;
+      CUTFacade::InitProductInfo(product.info, nullptr);
+      stored = Stored();
+      EXPECT_EQ(CUTFacade::CleanUp(), UT_CLEANED_UP);
+    }));
+    EXPECT_NE(stored, u"deep");  // the file was refused, not read
+  }
+}
+
 TEST_F(Facade, ANameTheFileCouldNotTakeIsNeverReportedStoredAndIsSavedLater) {
   const fs::path file = UserFolder() / "ProdInd_UserDep.cur";
   CUTUserInfo* user = CUTUserInfo::Create();

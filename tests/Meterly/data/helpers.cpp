@@ -1,6 +1,5 @@
 #include "helpers.h"
 
-#include <gtest/gtest.h>
 #include <platform/folders.h>
 #include <platform/settings.h>
 #include <testbench/environment.h>
@@ -11,8 +10,6 @@
 #include <fstream>
 #include <future>
 #include <sstream>
-
-#include <pthread.h>
 
 namespace fs = std::filesystem;
 
@@ -93,21 +90,6 @@ bool FinishesWithin(std::chrono::milliseconds limit, const std::function<void()>
   unblock();
   done.wait();
   return false;
-}
-
-void RunOnStackOf(std::size_t stackBytes, const std::function<void()>& work) {
-  pthread_attr_t attributes;
-  ASSERT_EQ(pthread_attr_init(&attributes), 0);
-  ASSERT_EQ(pthread_attr_setstacksize(&attributes, stackBytes), 0);
-  pthread_t thread;
-  auto run = [](void* argument) -> void* {
-    (*static_cast<const std::function<void()>*>(argument))();
-    return nullptr;
-  };
-  const int made = pthread_create(&thread, &attributes, run, const_cast<std::function<void()>*>(&work));
-  pthread_attr_destroy(&attributes);
-  ASSERT_EQ(made, 0);
-  pthread_join(thread, nullptr);
 }
 
 }  // namespace meterly_test

@@ -39,8 +39,4 @@ std::unique_ptr<vesk::testbench::ChildProcess> HoldLockFile(const std::filesyste
 bool FinishesWithin(std::chrono::milliseconds limit, const std::function<void()>& work,
                     const std::function<void()>& unblock);
 
-/// Runs `work` on a new thread whose stack holds `stackBytes`, as a host's
-/// worker thread may have, and waits for it.
-void RunOnStackOf(std::size_t stackBytes, const std::function<void()>& work);
-
 }  // namespace meterly_test
