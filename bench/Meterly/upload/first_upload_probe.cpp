@@ -8,7 +8,6 @@
 //   tests/support/isolate build/release/bin/meterly_first_upload_probe cycle|plain
 #include <curl/curl.h>
 #include <testbench/testbench.h>
-#include <valgrind/callgrind.h>
 
 #include <cstdio>
 #include <ctime>
@@ -21,6 +20,15 @@
 #include "upload_reply.h"
 #include "upload_request.h"
 #include "zip_archive_writer.h"
+
+// Without valgrind's header (its package is not needed to build) the probe
+// measures processor time alone.
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_START_INSTRUMENTATION
+#define CALLGRIND_STOP_INSTRUMENTATION
+#endif
 
 namespace fs = std::filesystem;
 using namespace meterly;
