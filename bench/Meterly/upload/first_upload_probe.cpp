@@ -16,6 +16,7 @@
 #include <string>
 
 #include "UTUtf8.h"
+#include "bench_services.h"
 #include "http_sender.h"
 #include "upload_reply.h"
 #include "upload_request.h"
@@ -40,30 +41,6 @@ const char* kReply =
     "<?xml "
     "version=\"1.0\"?><R><REQ_SESSION_ID>S-1</REQ_SESSION_ID><REQ_STATUS_CODE>199</REQ_STATUS_CODE></R>";
 
-class ProbeServices : public SenderServices {
- public:
-  bool ShuttingDown() override { return false; }
-  long TimeoutMilliseconds() override { return 10000; }
-  std::optional<UploadProxy> DiscoverProxy() override { return std::nullopt; }
-  std::optional<vesk::platform::ProxyCredentials> AskProxyCredentials(const std::string&) override {
-    return std::nullopt;
-  }
-  UploadBodyResult BuildBody(const fs::path& archive, std::string& body) override {
-    LogNotes notes;
-    return BuildUploadRequest(UploadFields{}, archive, body, notes);
-  }
-  int HandleUploadResponse(std::string_view reply, std::u16string& sessionId) override {
-    LogNotes notes;
-    ReplyOutcome outcome = ReadUploadReply(reply, 0, notes);
-    sessionId = outcome.reply.sessionId;
-    return outcome.result;
-  }
-  void SetSendingFlag(bool) override {}
-  void Log(int, const std::string&) override {}
-  void LogFailure(const std::string&) override {}
-  std::string TimeStamp() override { return "now"; }
-};
-
 bool zipTranscript(const fs::path& transcript, const fs::path& archive) {
   ZipWriterHandle* zip = ZipArchiveWriter::CreateOnFile(FromUtf8Lenient(archive.string()), 6);
   ZipArchiveWriter::AddFile(zip, FromUtf8Lenient(transcript.filename().string()),
@@ -74,7 +51,7 @@ bool zipTranscript(const fs::path& transcript, const fs::path& archive) {
 /// The sender's first upload cycle in this process.
 bool cycle(const std::string& url, const fs::path& transcript, const fs::path& archive) {
   if (!zipTranscript(transcript, archive)) return false;
-  ProbeServices services;
+  meterly_bench::BenchServices services;
   CUTHttpSender sender(url, services);
   std::u16string session;
   return sender.Send(archive, session) == kSendAccepted;
