@@ -176,6 +176,7 @@ TEST_F(Facade, ANameTheFileCouldNotTakeIsNeverReportedStoredAndIsSavedLater) {
     user->SetSignInName(Text(name.c_str(), -1));
     EXPECT_EQ(CUTFacade::SetUserID(user), UT_USER_KEPT);
     EXPECT_EQ(ConfigValues(file)["TarnwickLogin"], "");
+    EXPECT_NE(Stored(), name);  // not reported before a file holds it
     holder.reset();
     // At CleanUp at the latest; without initialisation, at the next read.
     if (initialised) {

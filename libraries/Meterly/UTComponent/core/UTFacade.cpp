@@ -252,9 +252,14 @@ const veskSTRING& CUTFacade::GetUserID() {
   TarnwickUserInfo& user = ProcessUserInfo();
   try {
     std::unique_ptr<CUTConfigManager> standalone(CUTConfigManager::CreateStandalone());
-    if (auto pending = TakePendingSignIn(); pending && !StoreSignInName(*standalone, *pending))
-      KeepPendingSignIn(std::move(*pending));
+    // What the file holds; a name kept since SetUserID only once it holds that.
     WideString login = standalone->GetTarnwickLogin(false);
+    if (auto pending = TakePendingSignIn()) {
+      if (StoreSignInName(*standalone, *pending))
+        login = *pending;
+      else
+        KeepPendingSignIn(std::move(*pending));
+    }
     standalone.reset();
     std::unique_ptr<char16_t[]> copy(DuplicateWideText(login));
     std::lock_guard<std::mutex> guard(UserInfoLock());
