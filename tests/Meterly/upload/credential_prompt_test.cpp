@@ -181,11 +181,12 @@ TEST(CredentialPrompt, CancelEmptyPasswordTimeOutAndShutdownGiveNothing) {
        Milliseconds(60000),
        ""},
       {"empty password", "ru_RU", {"user", "key:Return"}, false, Milliseconds(60000), ""},
+      // Long enough for the window to be seen on a loaded machine before it ends.
       {"time-out",
        "xx_XX",
        {},
        false,
-       Milliseconds(1500),
+       Milliseconds(5000),
        "Timeout! User didn't input anything, close the dialog!"},
       {"shutdown", "", {}, true, Milliseconds(60000), "Product Shutdown!"},
   };
