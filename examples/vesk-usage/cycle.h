@@ -43,7 +43,8 @@ inline int RunOnce(const Run& run) {
   CUTFacade::InitProductInfo(product, user);
   if (!run.signInName.empty()) {
     status = CUTFacade::SetUserID(user);
-    if (status != UT_USER_STORED) return status;
+    // 601: kept, and saved by the library at the latest when it cleans up.
+    if (status != UT_USER_STORED && status != UT_USER_KEPT) return status;
   }
   product->Dispose();
   user->Dispose();

@@ -101,10 +101,13 @@ std::FILE* createForWriting(const char* path) {
 
 std::FILE* openForAppending(const char* path) {
   if (!path) return nullptr;
-  int fd = ::open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0600);
+  int fd = ::open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW, 0600);
   if (fd < 0) return nullptr;
   struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || ::fcntl(fd, F_SETFL, O_APPEND) != 0) {
+  // A link, or a file someone else made or may write, is not written to.
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
+      !(info.st_uid == ::geteuid() && (info.st_mode & (S_IWGRP | S_IWOTH)) == 0) ||
+      ::fcntl(fd, F_SETFL, O_APPEND) != 0) {
     ::close(fd);
     return nullptr;
   }

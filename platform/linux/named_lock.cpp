@@ -44,11 +44,11 @@ bool usableFolder(const fs::path& folder, LockScope scope) {
   return (st.st_mode & 01777) == 01777 && (st.st_uid == 0 || st.st_uid == ::geteuid());
 }
 
-/// A folder of the user's own that nobody else may write to.
-bool privateFolder(const fs::path& folder) {
+/// A real folder (no link) of the user's own. Others may be allowed to write
+/// to it: the lock file in it must still be the user's own (openLockFile).
+bool ownFolder(const fs::path& folder) {
   struct stat st {};
-  return ::lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
-         (st.st_mode & 022) == 0;
+  return ::lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid();
 }
 
 /// Makes `folder` exist with exactly `mode` as seen by anyone who finds it:
@@ -155,7 +155,7 @@ NamedLock::NamedLock(std::string name, fs::path folder)
 
 fs::path NamedLock::folder() const {
   if (folder_.empty()) return lockFolder(scope_);
-  return privateFolder(folder_) ? folder_ : fs::path();
+  return ownFolder(folder_) ? folder_ : fs::path();
 }
 
 NamedLock::~NamedLock() { release(); }

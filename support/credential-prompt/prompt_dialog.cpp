@@ -11,19 +11,39 @@
 #include <QPushButton>
 #include <QStyle>
 
+namespace {
+
+// Every text comes from outside the program, the proxy's name from whatever
+// the network's proxy script answered: each is shown as it is. A label would
+// take markup for rich text; a title hides "[*]"; a button, and a label with
+// a buddy, take "&" for a shortcut mark.
+
+QLabel* plainLabel(const QString& text, QWidget* parent) {
+  auto* label = new QLabel(parent);
+  label->setTextFormat(Qt::PlainText);
+  label->setText(text);
+  return label;
+}
+
+QString withoutShortcutMarks(QString text) { return text.replace('&', "&&"); }
+
+QString plainTitle(QString text) { return text.replace("[*]", "[*][*]"); }
+
+}  // namespace
+
 PromptDialog::PromptDialog(const PromptTexts& texts, QWidget* parent)
     : QDialog(parent), user_(new QLineEdit(this)), password_(new QLineEdit(this)) {
-  setWindowTitle(texts.caption);
+  setWindowTitle(plainTitle(texts.caption));
   // A window of fixed size: a title and a close button, nothing to minimise or maximise.
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                  Qt::WindowStaysOnTopHint);
   setObjectName("credentialPrompt");
   setWindowIcon(style()->standardIcon(QStyle::SP_MessageBoxQuestion));
 
-  auto* message = new QLabel(texts.message, this);
+  auto* message = plainLabel(texts.message, this);
   message->setObjectName("message");
-  auto* userLabel = new QLabel(texts.userLabel, this);
-  auto* passwordLabel = new QLabel(texts.passwordLabel, this);
+  auto* userLabel = plainLabel(withoutShortcutMarks(texts.userLabel), this);
+  auto* passwordLabel = plainLabel(withoutShortcutMarks(texts.passwordLabel), this);
   userLabel->setBuddy(user_);
   passwordLabel->setBuddy(password_);
   user_->setObjectName("user");
@@ -32,8 +52,8 @@ PromptDialog::PromptDialog(const PromptTexts& texts, QWidget* parent)
   user_->setMinimumWidth(180);
 
   auto* buttons = new QDialogButtonBox(this);
-  QPushButton* ok = buttons->addButton(texts.ok, QDialogButtonBox::AcceptRole);
-  QPushButton* cancel = buttons->addButton(texts.cancel, QDialogButtonBox::RejectRole);
+  QPushButton* ok = buttons->addButton(withoutShortcutMarks(texts.ok), QDialogButtonBox::AcceptRole);
+  QPushButton* cancel = buttons->addButton(withoutShortcutMarks(texts.cancel), QDialogButtonBox::RejectRole);
   ok->setObjectName("ok");
   cancel->setObjectName("cancel");
   ok->setDefault(true);

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "UTUtf8.h"
+#include "bench_services.h"
 #include "http_sender.h"
 #include "upload_reply.h"
 #include "upload_request.h"
@@ -26,31 +27,6 @@ using namespace vesk::testbench;
 namespace {
 
 const char* kBundle = "/etc/ssl/certs/ca-certificates.crt";
-
-/// The send cycle's side of the sender: no proxy, the real body and reply reader.
-class BenchServices : public SenderServices {
- public:
-  bool ShuttingDown() override { return false; }
-  long TimeoutMilliseconds() override { return 10000; }
-  std::optional<UploadProxy> DiscoverProxy() override { return std::nullopt; }
-  std::optional<vesk::platform::ProxyCredentials> AskProxyCredentials(const std::string&) override {
-    return std::nullopt;
-  }
-  UploadBodyResult BuildBody(const fs::path& archive, std::string& body) override {
-    LogNotes notes;
-    return BuildUploadRequest(UploadFields{}, archive, body, notes);
-  }
-  int HandleUploadResponse(std::string_view reply, std::u16string& sessionId) override {
-    LogNotes notes;
-    ReplyOutcome outcome = ReadUploadReply(reply, 0, notes);
-    sessionId = outcome.reply.sessionId;
-    return outcome.result;
-  }
-  void SetSendingFlag(bool) override {}
-  void Log(int, const std::string&) override {}
-  void LogFailure(const std::string&) override {}
-  std::string TimeStamp() override { return "now"; }
-};
 
 struct Fixture {
   std::unique_ptr<ScriptedHttpServer> server = ScriptedHttpServer::https({"usage.vesk.test"});
@@ -80,7 +56,7 @@ struct Fixture {
     ZipArchiveWriter::AddFile(zip, FromUtf8Lenient(transcript.filename().string()),
                               FromUtf8Lenient(transcript.string()));
     if (ZipArchiveWriter::Close(zip) != ZipOk) return -1;
-    BenchServices services;
+    meterly_bench::BenchServices services;
     CUTHttpSender sender(url, services);
     std::u16string session;
     return sender.Send(archive, session);

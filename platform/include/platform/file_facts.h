@@ -56,8 +56,9 @@ std::FILE* createForWriting(const char* path);
 
 /// Opens the regular file at `path` for appending as bytes, creating it
 /// readable and writable by the user alone, not inherited by child programs;
-/// nullptr on failure and for anything else (a FIFO, a device, a folder),
-/// without waiting.
+/// nullptr on failure and for anything else (a FIFO, a device, a folder, a
+/// symbolic link, a file of another user or one that group or others may
+/// write), without waiting.
 std::FILE* openForAppending(const char* path);
 
 /// Whether the file open as `file` is the one at `path` now: false once the

@@ -50,9 +50,12 @@ class NamedLock {
   /// Prepares a lock; acquires nothing. Never blocks, never throws.
   NamedLock(std::string name, LockScope scope);
   /// A lock private to the calling user whose file lies in `folder`, whatever
-  /// the environment: every process of the user that names the same folder
-  /// and name gets the same lock. The folder must exist, be no symbolic link,
-  /// be owned by the user and be writable by nobody else (else Failed).
+  /// the environment and the folder's mode: every process of the user that
+  /// names the same folder and name gets the same lock. The folder must
+  /// exist, be no symbolic link and be owned by the user, and the lock file
+  /// in it must be the user's own regular file (else Failed). Where others
+  /// may write to the folder, they can disturb its lock as they can the
+  /// files beside it.
   NamedLock(std::string name, std::filesystem::path folder);
   ~NamedLock();  // releases a held lock
   NamedLock(const NamedLock&) = delete;

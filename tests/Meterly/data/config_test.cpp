@@ -8,6 +8,7 @@
 #include <atomic>
 #include <csignal>
 #include <cstdlib>
+#include <functional>
 #include <random>
 #include <thread>
 
@@ -54,6 +55,42 @@ TEST(ConfigFiles, TheMarkerFileKeepsThemPlain) {
   config.SetTarnwickLogin(u"plain", true);
   EXPECT_EQ(Raw(UserFile()).substr(0, 5), "<?xml");
   EXPECT_EQ(ConfigValues(UserFile(), true)["TarnwickLogin"], "plain");
+}
+
+TEST(ConfigFiles, AMarkerFileSomeoneElseMayHaveMadeDoesNotCount) {
+  // An all-users folder that others may write to, as a deployment may choose.
+  fs::create_directories(CommonFolder());
+  fs::permissions(CommonFolder(), fs::perms::all);
+  const fs::path marker = CommonFolder() / "decode.xml";
+  const fs::path elsewhere = CommonFolder() / "elsewhere.xml";
+  vesk::testbench::writeFile(elsewhere, "");
+  const std::function<void()> markers[] = {
+      [&] {
+        vesk::testbench::writeFile(marker, "");
+        fs::permissions(marker, fs::perms::others_write, fs::perm_options::add);
+      },
+      [&] {
+        vesk::testbench::writeFile(marker, "");
+        fs::permissions(marker, fs::perms::group_write, fs::perm_options::add);
+      },
+      [&] { fs::create_symlink(elsewhere, marker); },
+      [&] { fs::create_directory(marker); },
+  };
+  for (const auto& make : markers) {
+    fs::remove_all(marker);
+    make();
+    WriteConfig(UserFile(), "PROD_IND_USER_DEP", {{"TarnwickLogin", "kept"}, {"LastSendTimestamp", "77"}});
+    const std::string before = Raw(UserFile());
+    {
+      CUTConfigManager config;
+      EXPECT_EQ(config.GetTarnwickLogin(false), u"kept");
+      EXPECT_EQ(config.GetLastSendTimestamp(false), 77);
+      config.SetLogLevel(4);
+      config.SaveAll();
+    }
+    EXPECT_NE(Raw(UserFile()).substr(0, 5), "<?xml");  // still scrambled
+    EXPECT_EQ(ConfigValues(UserFile())["TarnwickLogin"], "kept");
+  }
 }
 
 TEST(ConfigFiles, TypedReadsFallBackToDefaultsAndRepairMachineKeys) {
@@ -276,8 +313,10 @@ TEST(ConfigFiles, FilesPastTheGuardsOfOutsideXmlGiveTheDefaultsAndAreReplaced) {
 }
 
 TEST(ConfigFiles, ASaveOntoADamagedFileReadsBackOrFails) {
-  // A second declaration inside the root, whose value holds a quote: it is
-  // printed unescaped, and what is written after it reads back as a comment.
+  // A second declaration inside the root, whose value holds a quote: printed
+  // unescaped, what is written after it would read back as a comment. Its
+  // ">" before the end is markup parsers read differently: the file is
+  // refused, and the save goes onto its defaults.
   fs::create_directories(UserFolder());
   const std::string damaged =
       "<?xml version=\"1.0\" ?><PROD_IND_USER_DEP version=\"1.0.0.0\"><TarnwickLogin value=\"lena\"/>"
@@ -288,14 +327,15 @@ TEST(ConfigFiles, ASaveOntoADamagedFileReadsBackOrFails) {
     config.SetLastSendTimestamp(1234, true);
   }
   EXPECT_EQ(ConfigValues(UserFile())["LastSendTimestamp"], "1234");
-  EXPECT_EQ(ConfigValues(UserFile())["TarnwickLogin"], "lena");
+  EXPECT_EQ(ConfigValues(UserFile())["TarnwickLogin"], "");
   CUTConfigManager config;
   EXPECT_EQ(config.GetLastSendTimestamp(true), 1234);
 
   // A value the guards would refuse on reading is not saved.
   config.SetTarnwickLogin(WideString(300 * 1024, u'n'), false);
   EXPECT_FALSE(config.SaveAll());
-  EXPECT_EQ(ConfigValues(UserFile())["TarnwickLogin"], "lena");
+  EXPECT_EQ(ConfigValues(UserFile())["LastSendTimestamp"], "1234");
+  EXPECT_EQ(ConfigValues(UserFile())["TarnwickLogin"], "");
 }
 
 TEST(ConfigFiles, AReadNeverWritesTheFile) {
@@ -359,19 +399,31 @@ TEST(ConfigFiles, OfTwoElementsOfOneNameALoadTakesTheLastAndAReloadTheFirst) {
 
 TEST(ConfigFiles, TheUserFilesLockIsTheSameWithAndWithoutARuntimeFolder) {
   { CUTConfigManager first; }
-  // A desktop process, which has a runtime folder, in the middle of a save...
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
   ASSERT_NE(runtime, nullptr);
   const std::string runtimeFolder = runtime;
-  CUTFileLock desktop(ConfigFileName(UT_FILE_USER), UTLockScope::User, FromPath(UserFolder()) + u"/");
-  ASSERT_TRUE(desktop.IsLocked());
-  // ...and a cron job of the same user, which has none.
-  ::unsetenv("XDG_RUNTIME_DIR");
-  CUTXMLConfig file(UT_FILE_USER, u"METERLY");
-  file.SetValue(kTarnwickLogin, u"olga", false);
-  EXPECT_FALSE(file.Save());  // waited for the desktop's lock, in vain
-  ::setenv("XDG_RUNTIME_DIR", runtimeFolder.c_str(), 1);
-  EXPECT_EQ(ConfigValues(UserFile())["TarnwickLogin"], "");
+  // Whatever the folder's mode (a umask of 002 makes it 0775).
+  for (fs::perms mode : {fs::perms::owner_all, fs::perms::owner_all | fs::perms::group_all |
+                                                   fs::perms::others_read | fs::perms::others_exec}) {
+    SCOPED_TRACE(static_cast<int>(mode));
+    fs::permissions(UserFolder(), mode);
+    // A desktop process, which has a runtime folder, in the middle of a save
+    // and of a sending pass...
+    CUTFileLock desktop(ConfigFileName(UT_FILE_USER), UTLockScope::User, FromPath(UserFolder()) + u"/");
+    ASSERT_TRUE(desktop.IsLocked());
+    std::atomic<bool> cancel{false};
+    CUTFileLock sending(kSendingLockName, UTLockScope::Machine, &cancel, FromPath(UserFolder()));
+    ASSERT_TRUE(sending.IsLocked());
+    // ...and a cron job of the same user, which has none.
+    ::unsetenv("XDG_RUNTIME_DIR");
+    CUTXMLConfig file(UT_FILE_USER, u"METERLY");
+    file.SetValue(kTarnwickLogin, u"olga", false);
+    EXPECT_FALSE(file.Save());  // waited for the desktop's lock, in vain
+    CUTFileLock otherPass(kSendingLockName, UTLockScope::Machine, &cancel, FromPath(UserFolder()));
+    EXPECT_FALSE(otherPass.IsLocked());
+    ::setenv("XDG_RUNTIME_DIR", runtimeFolder.c_str(), 1);
+    EXPECT_EQ(ConfigValues(UserFile())["TarnwickLogin"], "");
+  }
 }
 
 TEST(ConfigFiles, AStoppedHolderOfTheUserFilesLockCostsABoundedWait) {

@@ -10,6 +10,7 @@
 #include <testbench/process.h>
 
 #include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -120,6 +121,71 @@ TEST_F(Facade, SignInNamesAreStoredByTheBoundaryLengthRule) {
   }
   EXPECT_EQ(CUTFacade::SetUserID(nullptr), UT_ERR_NO_USER);
   EXPECT_EQ(Stored(), u"Jörg Ünïcødé");
+}
+
+TEST_F(Facade, DeeplyNestedConfigurationFilesLeaveAHostThreadOfSmallStackRunning) {
+  // A few kilobytes: far below every size limit, but each level of nesting
+  // costs the parser stack.
+  std::string nested;
+  for (int i = 0; i < 1020; ++i) nested += "<a>";
+  struct Case {
+    fs::path file;
+    std::string root;
+  } cases[] = {
+      {UserFolder() / "ProdInd_UserDep.cur", "PROD_IND_USER_DEP"},
+      {CommonFolder() / "ProdInd_UserInd.cur", "PROD_IND_USER_IND"},
+      {UserFolder().parent_path() / "METERLY" / "PL_R1" / "ProdDep_UserDep.cur", "PROD_DEP_USER_DEP"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file.filename().string());
+    fs::remove_all(UserFolder());
+    fs::remove_all(CommonFolder());
+    fs::create_directories(c.file.parent_path());
+    const std::string text = "<?xml version=\"1.0\" ?><" + c.root +
+                             " version=\"1.0.0.0\"><TarnwickLogin value=\"deep\"/>"
+                             "<LastSendTimestamp value=\"5\"/>" +
+                             nested;
+    vesk::testbench::writeFile(c.file, ScrambledConfigText(text));
+    std::u16string stored;
+    ASSERT_TRUE(vesk::testbench::runOnStackOf(64 * 1024, [&] {
+      ASSERT_EQ(CUTFacade::InitUTComponent(), UT_INITIALIZED);
+      Product product;
+      CUTFacade::InitProductInfo(product.info, nullptr);
+      stored = Stored();
+      EXPECT_EQ(CUTFacade::CleanUp(), UT_CLEANED_UP);
+    }));
+    EXPECT_NE(stored, u"deep");  // the file was refused, not read
+  }
+}
+
+TEST_F(Facade, ANameTheFileCouldNotTakeIsNeverReportedStoredAndIsSavedLater) {
+  const fs::path file = UserFolder() / "ProdInd_UserDep.cur";
+  CUTUserInfo* user = CUTUserInfo::Create();
+  for (bool initialised : {true, false}) {
+    SCOPED_TRACE(initialised ? "initialised" : "not initialised");
+    fs::remove_all(UserFolder());
+    if (initialised) {
+      ASSERT_EQ(CUTFacade::InitUTComponent(), UT_INITIALIZED);
+    } else {
+      CUTFacade::GetUserID();  // makes the folder and the file
+    }
+    // Another process of the user, stopped while it holds the file's lock.
+    auto holder = HoldLockFile(UserFolder() / "ProdInd_UserDep.cur.lock");
+    ::kill(holder->pid(), SIGSTOP);
+    const std::u16string name = initialised ? u"pat" : u"sam";
+    user->SetSignInName(Text(name.c_str(), -1));
+    EXPECT_EQ(CUTFacade::SetUserID(user), UT_USER_KEPT);
+    EXPECT_EQ(ConfigValues(file)["TarnwickLogin"], "");
+    EXPECT_NE(Stored(), name);  // not reported before a file holds it
+    holder.reset();
+    // At CleanUp at the latest; without initialisation, at the next read.
+    if (initialised) {
+      EXPECT_EQ(CUTFacade::CleanUp(), UT_CLEANED_UP);
+    }
+    EXPECT_EQ(Stored(), name);
+    EXPECT_EQ(ConfigValues(file)["TarnwickLogin"], std::string(name.begin(), name.end()));
+  }
+  user->Dispose();
 }
 
 TEST_F(Facade, ASetterHandedItsOwnValueKeepsIt) {
@@ -267,6 +333,44 @@ TEST_F(Facade, CleanUpReturnsWhileAnotherHolderKeepsTheSendingLock) {
       std::chrono::milliseconds(10000)));
   EXPECT_EQ(CUTFacade::CleanUp(), UT_CLEANED_UP);
   EXPECT_NE(Element(Unscrambled(Transcripts("PL", "R1").at(0)), "end_time"), "-1");
+}
+
+TEST_F(Facade, AStoppedHolderOfTheSendingLockCostsEachPassABoundedWaitAndALogLine) {
+  vesk::testbench::ScriptedHttpServer receiver;
+  receiver.route("POST", "/LARKReceiver/receiver.aspx",
+                 vesk::testbench::Response::ok("<?xml version=\"1.0\"?><UploadReply>"
+                                               "<REQ_STATUS_CODE>199</REQ_STATUS_CODE></UploadReply>",
+                                               "text/xml"));
+  WriteConfig(CommonFolder() / "ProdInd_UserInd.cur", "PROD_IND_USER_IND",
+              {{"ReceivingHost", "http://127.0.0.1:" + std::to_string(receiver.port()) + "/LARKReceiver"},
+               {"CommunicationCheckTime", "1000"},
+               {"MaxLogFileSize", "10000000"},
+               {"EnableLogging", "1"},
+               {"LogLevel", "5"}});
+  fs::create_directories(UserFolder());
+  fs::permissions(UserFolder(), fs::perms::owner_all);
+  // Another process of this user, stopped in the middle of its pass.
+  auto holder = HoldLockFile(UserFolder() / "TARNWICK_UT_SENDING_LOCK.lock");
+  ::kill(holder->pid(), SIGSTOP);
+  ASSERT_EQ(CUTFacade::InitUTComponent(), UT_INITIALIZED);
+  Product product;
+  CUTFacade::InitProductInfo(product.info, nullptr);
+  ASSERT_EQ(CUTFacade::LogUsageData(), UT_USAGE_LOGGED);
+  const fs::path log = UserFolder() / "METERLYLog.log";
+  auto skipped = [&] {
+    const std::string text = fs::exists(log) ? vesk::testbench::readFile(log) : std::string();
+    std::size_t n = 0;
+    for (auto at = text.find("Sending pass skipped"); at != std::string::npos;
+         at = text.find("Sending pass skipped", at + 1))
+      ++n;
+    return n;
+  };
+  ASSERT_TRUE(vesk::testbench::waitUntil([&] { return skipped() >= 2; }, std::chrono::milliseconds(60000)));
+  EXPECT_TRUE(receiver.requests().empty());
+  holder.reset();  // the holder ends; the next pass uploads
+  EXPECT_TRUE(vesk::testbench::waitUntil([&] { return !receiver.requests().empty(); },
+                                         std::chrono::milliseconds(60000)));
+  EXPECT_EQ(CUTFacade::CleanUp(), UT_CLEANED_UP);
 }
 
 TEST_F(Facade, TranscriptCarriesSubstitutesCrashMarkAndBuildWidth) {

@@ -42,6 +42,8 @@ std::vector<fs::path> Transcripts(const std::string& productLine, const std::str
   return files;
 }
 
+std::string ScrambledConfigText(const std::string& plain) { return Xor(plain); }
+
 std::string Unscrambled(const fs::path& file) { return Xor(vesk::testbench::readFile(file)); }
 
 std::map<std::string, std::string> ConfigValues(const fs::path& file, bool plain) {

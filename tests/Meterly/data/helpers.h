@@ -19,6 +19,8 @@ std::filesystem::path CommonFolder();  ///< <common data>/Tarnwick/METERLY
 std::filesystem::path TranscriptsFolder(const std::string& productLine, const std::string& release);
 std::vector<std::filesystem::path> Transcripts(const std::string& productLine, const std::string& release);
 
+/// `plain` scrambled with the library's key, as a configuration file is stored.
+std::string ScrambledConfigText(const std::string& plain);
 /// The file's bytes unscrambled with the library's key.
 std::string Unscrambled(const std::filesystem::path& file);
 /// The values of a configuration file (scrambled unless `plain`).

@@ -70,6 +70,16 @@ TEST_F(OtherUser, HoldingTheMachineFilesLockCostsABoundedWait) {
   EXPECT_TRUE(bounded);
 }
 
+TEST_F(OtherUser, HoldingTheMachineFilesLockChangesNothingThatIsRead) {
+  WriteConfig(MachineFile(), "PROD_IND_USER_IND",
+              {{"CommunicationCheckTime", "1234000"}, {"LogLevel", "4"}, {"EnableLogging", "1"}});
+  auto holder = HoldLockFile(MachineLock(MachineFile()), kNobody);
+  CUTConfigManager config;
+  EXPECT_EQ(config.GetCommunicationCheckTime(), 1234000);
+  EXPECT_EQ(config.GetLogLevel(), 4);
+  EXPECT_TRUE(config.GetEnableLogging());
+}
+
 TEST_F(OtherUser, CannotStopUploadsThroughTheSendingLock) {
   fs::create_directories(UserFolder());
   fs::permissions(UserFolder(), fs::perms::owner_all);

@@ -141,6 +141,29 @@ TEST(CredentialPrompt, TextsAreNoOptionsAndTheFixedWindowHasNoSizeButtons) {
   EXPECT_FALSE(answer.get().has_value());
 }
 
+// A proxy's name may come from a script the network supplies: markup in it
+// is shown as text, never drawn (as a heading, a link or a picture).
+TEST(CredentialPrompt, MarkupInTheProxyTextIsShownAsText) {
+  DisplayServer display;
+  Recorder recorder;
+  // Drawn as rich text, the picture alone would make the window this large.
+  const std::string proxy = "<img width=1400 height=900 src=x><h1>big</h1>:3128";
+  auto answer =
+      std::async(std::launch::async, [&] { return AskProxyCredentials(proxy, "en_US", recorder.hooks()); });
+  const std::string window = waitForWindow("Connect to  " + proxy);
+  ASSERT_FALSE(window.empty());
+  keepScreenshot(display, "credential-prompt-markup.png");
+  ProgramResult geometry = runProgram({"xdotool", "getwindowgeometry", window});
+  const std::size_t at = geometry.out.find("Geometry: ");
+  ASSERT_NE(at, std::string::npos) << geometry.out;
+  int width = 0, height = 0;
+  ASSERT_EQ(std::sscanf(geometry.out.c_str() + at, "Geometry: %dx%d", &width, &height), 2) << geometry.out;
+  EXPECT_LT(width, 1000) << geometry.out;
+  EXPECT_LT(height, 400) << geometry.out;
+  keys(window, {"key:Escape"});
+  EXPECT_FALSE(answer.get().has_value());
+}
+
 TEST(CredentialPrompt, CancelEmptyPasswordTimeOutAndShutdownGiveNothing) {
   DisplayServer display;
   struct Case {
@@ -160,6 +183,7 @@ TEST(CredentialPrompt, CancelEmptyPasswordTimeOutAndShutdownGiveNothing) {
        Milliseconds(60000),
        ""},
       {"empty password", "ru_RU", {"user", "key:Return"}, false, Milliseconds(60000), ""},
+      // Long enough for the window to be seen on a loaded machine before it ends.
       {"time-out",
        "xx_XX",
        {},

@@ -123,16 +123,15 @@ TEST_F(HttpSender, PostsTheBodyOverTrustedTlsAndReadsTheReply) {
   EXPECT_TRUE(services.logged("Metric: Communication with Server Elapsed Time: S-7, "));
 }
 
-// The certificate bundle is read once for the uploads of one process: a
-// later upload (one sender each, as the send cycle makes them) and a retry
-// reuse it, and still check the server's certificate.
-TEST_F(HttpSender, LaterUploadsReuseTheCertificateBundle) {
-  auto server = ScriptedHttpServer::https({"usage.vesk.test"});
-  server->route("POST", "/upload", Response::ok(kAccepted, "text/xml"));
-  const char* bundle = "/etc/ssl/certs/ca-certificates.crt";
+// The uploads trust what the system's TLS trusts by default: the folder of
+// certificates and the bundle. The folder is asked first, so the bundle is
+// read only for an issuer the folder lacks, and then once for the process.
+TEST_F(HttpSender, UploadsTrustTheSystemFolderAndBundleAndReadTheBundleOnlyWhenNeeded) {
+  const fs::path folder = "/etc/ssl/certs";
+  const fs::path bundle = folder / "ca-certificates.crt";
   const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
   ASSERT_GE(watch, 0);
-  ASSERT_GE(::inotify_add_watch(watch, bundle, IN_OPEN), 0);
+  ASSERT_GE(::inotify_add_watch(watch, bundle.c_str(), IN_OPEN), 0);
   const auto opens = [&] {
     int count = 0;
     alignas(inotify_event) char events[4096];
@@ -142,13 +141,52 @@ TEST_F(HttpSender, LaterUploadsReuseTheCertificateBundle) {
         ++count;
     return count;
   };
+  auto serverOf = [](const CertificateAuthority& authority) {
+    ScriptedHttpServer::Options options;
+    options.transport = ScriptedHttpServer::Transport::Https;
+    options.certificate = authority.issue({"usage.vesk.test"});
+    auto server = std::make_unique<ScriptedHttpServer>(options);
+    server->route("POST", "/upload", Response::ok(kAccepted, "text/xml"));
+    return server;
+  };
+  // Servers are made before each count: what they open is not the sender's.
   TestServices services;
+  // The run's authority lies in both: the folder answers.
+  auto usual = ScriptedHttpServer::https({"usage.vesk.test"});
+  usual->route("POST", "/upload", Response::ok(kAccepted, "text/xml"));
+  opens();
+  for (int upload = 0; upload < 3; ++upload)
+    EXPECT_EQ(send(usual->url("/upload", "usage.vesk.test"), services), kSendAccepted) << services.allLog();
+  EXPECT_EQ(opens(), 0);
+
+  // An authority in the folder alone, under its subject's hash.
+  const CertificateAuthority folderOnly = CertificateAuthority::create("Vesk folder-only authority");
+  ProgramResult hash =
+      runProgram({"openssl", "x509", "-hash", "-noout", "-in", folderOnly.certificate().string()});
+  ASSERT_TRUE(hash.succeeded());
+  fs::copy_file(folderOnly.certificate(), folder / (hash.out.substr(0, hash.out.find('\n')) + ".0"));
+  auto inFolder = serverOf(folderOnly);
+  opens();
+  EXPECT_EQ(send(inFolder->url("/upload", "usage.vesk.test"), services), kSendAccepted) << services.allLog();
+  EXPECT_EQ(opens(), 0);
+
+  // An authority in the bundle alone: read once, for this and later uploads.
+  const CertificateAuthority bundleOnly = CertificateAuthority::create("Vesk bundle-only authority");
+  {
+    std::string text = readFile(bundle) + readFile(bundleOnly.certificate());
+    writeFile(bundle, text);
+  }
+  auto inBundle = serverOf(bundleOnly);
+  opens();
   int read = 0;
   for (int upload = 0; upload < 3; ++upload) {
-    EXPECT_EQ(send(server->url("/upload", "usage.vesk.test"), services), kSendAccepted) << services.allLog();
+    EXPECT_EQ(send(inBundle->url("/upload", "usage.vesk.test"), services), kSendAccepted)
+        << services.allLog();
     read += opens();  // read after each: the same event unread is counted once
   }
   EXPECT_EQ(read, 1);
+
+  // Neither trusts a self-signed certificate.
   ScriptedHttpServer::Options options;
   options.transport = ScriptedHttpServer::Transport::Https;
   options.certificate = CertificateAuthority::selfSigned({"usage.vesk.test"});

@@ -56,6 +56,17 @@ struct Planted {
       writeFile(path, "not a transcript of this upload");
       kept.push_back(path);
     }
+    // Transcripts someone else may have put there: one that others may write,
+    // and a link to a file elsewhere.
+    const fs::path shared = own / "{5A5A5A5A-1111-4222-8333-944455556666}.utt";
+    writeFile(shared, "written by someone else");
+    fs::permissions(shared, fs::perms::group_write | fs::perms::others_write, fs::perm_options::add);
+    kept.push_back(shared);
+    const fs::path elsewhere = TestHome::makeTempDir("elsewhere") / "secret.txt";
+    writeFile(elsewhere, "not this user's transcript");
+    const fs::path linked = own / "{11AA11AA-1111-4222-8333-944455556666}.utt";
+    fs::create_symlink(elsewhere, linked);
+    kept.push_back(linked);
     // A FIFO with a transcript's name: opening it to read would wait for a writer forever.
     const fs::path fifo = own / "{FEEDF00D-1111-4222-8333-944455556666}.utt";
     EXPECT_TRUE(runProgram({"mkfifo", fifo.string()}).succeeded());

@@ -163,6 +163,31 @@ TEST(UploadReply, ReadsStatusSessionAndMapsAcceptedStatuses) {
   }
 }
 
+TEST(UploadReply, ADeepReplyLeavesAThreadOfSmallStackRunning) {
+  // A few kilobytes, far below the reply's size limit; each level of nesting
+  // costs the parser stack.
+  std::string nested;
+  for (int i = 0; i < 1020; ++i) nested += "<a>";
+  struct Case {
+    std::string bytes;
+    int result;
+  } cases[] = {
+      {"<?xml version=\"1.0\"?><R><REQ_STATUS_CODE>199</REQ_STATUS_CODE>" + nested, 7},
+      // What a real reply holds reads as before.
+      {"<?xml version=\"1.0\"?><R><REQ_SESSION_ID>s</REQ_SESSION_ID><REQ_STATUS_CODE>199</REQ_STATUS_CODE>"
+       "<EXT_DEP_STATUS_CODE>0</EXT_DEP_STATUS_CODE><EXT_DEP_EXCEPTION_MSG/></R>",
+       0},
+  };
+  for (const Case& c : cases) {
+    int result = -1;
+    ASSERT_TRUE(vesk::testbench::runOnStackOf(64 * 1024, [&] {
+      LogNotes notes;
+      result = ReadUploadReply(c.bytes, 0, notes).result;
+    }));
+    EXPECT_EQ(result, c.result);
+  }
+}
+
 TEST(UploadReply, NotesNameWhatIsMissingAndTheMappedStatus) {
   LogNotes notes;
   ReplyOutcome outcome = ReadUploadReply(

@@ -65,6 +65,31 @@ ServerCertificate CertificateAuthority::issue(const std::vector<std::string>& na
   return out;
 }
 
+CertificateAuthority CertificateAuthority::create(const std::string& name) {
+  auto out = paths("authority");
+  openssl({"req",
+           "-x509",
+           "-new",
+           "-newkey",
+           "ec",
+           "-pkeyopt",
+           "ec_paramgen_curve:prime256v1",
+           "-nodes",
+           "-keyout",
+           out.key.string(),
+           "-out",
+           out.certificate.string(),
+           "-days",
+           "2",
+           "-subj",
+           "/CN=" + name,
+           "-addext",
+           "basicConstraints=critical,CA:TRUE",
+           "-addext",
+           "keyUsage=critical,keyCertSign,cRLSign"});
+  return CertificateAuthority(out.certificate, out.key);
+}
+
 ServerCertificate CertificateAuthority::selfSigned(const std::vector<std::string>& names) {
   if (names.empty()) throw std::invalid_argument("selfSigned: no names");
   auto out = paths("self-signed");

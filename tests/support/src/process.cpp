@@ -1,5 +1,7 @@
 #include <testbench/process.h>
 
+#include <pthread.h>
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -147,6 +149,21 @@ ProgramResult runProgram(const std::vector<std::string>& argv, Milliseconds limi
   result.exitCode = decode(status);
   result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
   return result;
+}
+
+bool runOnStackOf(std::size_t stackBytes, const std::function<void()>& work) {
+  pthread_attr_t attributes;
+  if (pthread_attr_init(&attributes) != 0) return false;
+  pthread_t thread;
+  auto run = [](void* argument) -> void* {
+    (*static_cast<const std::function<void()>*>(argument))();
+    return nullptr;
+  };
+  const bool made = pthread_attr_setstacksize(&attributes, stackBytes) == 0 &&
+                    pthread_create(&thread, &attributes, run, const_cast<std::function<void()>*>(&work)) == 0;
+  pthread_attr_destroy(&attributes);
+  if (made) pthread_join(thread, nullptr);
+  return made;
 }
 
 bool waitUntil(const std::function<bool()>& condition, Milliseconds deadline, Milliseconds interval) {

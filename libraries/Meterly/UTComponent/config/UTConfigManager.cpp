@@ -118,7 +118,12 @@ WideString CUTConfigManager::GetTarnwickLogin(bool reload) {
 void CUTConfigManager::SetTarnwickLogin(const WideString& login, bool saveNow) {
   static_->SetText(kTarnwickLogin, login, saveNow);
 }
+bool CUTConfigManager::StoreTarnwickLogin(const WideString& login) {
+  static_->SetText(kTarnwickLogin, login, false);
+  return static_->SaveUserFile();
+}
 bool CUTConfigManager::SaveAll() { return static_->SaveAll(); }
+bool CUTConfigManager::SaveUserFile() { return static_->SaveUserFile(); }
 
 bool CUTConfigManager::InitProductInfo(const CUTProductInfo* product, const CUTUserInfo* user) {
   if (runtime_->SetProductInfo(product, user, static_.get()) && IsBeta()) ConfigureLogger();

@@ -57,8 +57,15 @@ class CUTConfigManager : public CUTObject {
   void SetLastSendTimestamp(std::int64_t seconds, bool saveNow);
   WideString GetTarnwickLogin(bool reload);
   void SetTarnwickLogin(const WideString& login, bool saveNow);
+  /// Sets TarnwickLogin and saves the user file: true when the file holds the
+  /// name. Otherwise (its lock was not had in time, say) the name is kept
+  /// and goes to the file with its next save.
+  bool StoreTarnwickLogin(const WideString& login);
   /// Saves the machine, product and user file; answers the user file's result.
   bool SaveAll();
+  /// Saves what the user file keeps unsaved (a sign-in name, say); true when
+  /// the file holds all of it.
+  bool SaveUserFile();
 
   /// Hands in the host's product and user (either may be null); answers
   /// whether the product's configuration file is writable.

@@ -12,8 +12,10 @@ namespace meterly {
 
 namespace {
 
-/// A configuration file holds a few dozen short keys.
-constexpr XmlLimits kConfigXmlLimits{256 * 1024, 1024, 1024};
+/// A configuration file holds a few dozen short keys, each an element with
+/// one attribute directly below the root: two levels. Four leave room for a
+/// stray element written by hand, and need little stack of any thread.
+constexpr XmlLimits kConfigXmlLimits{256 * 1024, 4, 1024, 256};
 
 /// False for a text the guards refuse; `document` then stays empty.
 bool ParseConfigDocument(std::string_view xml, TiXmlDocument& document) {

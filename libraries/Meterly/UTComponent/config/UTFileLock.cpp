@@ -40,16 +40,19 @@ CUTFileLock::CUTFileLock(const WideString& name, UTLockScope scope, const std::a
                          const WideString& userFolder) {
   try {
     const std::string lockName = LockFileName(name);
+    // The user's part lies in the folder of the files a pass uses, whatever
+    // the folder's mode and the environment, so every process of the user
+    // takes the same one.
     userLock_ = userFolder.empty() ? std::make_unique<NamedLock>(lockName, vesk::platform::LockScope::User)
                                    : std::make_unique<NamedLock>(lockName, ToPath(userFolder));
-    LockResult result = userLock_->acquire(std::chrono::milliseconds(-1), cancel);
-    if (result == LockResult::Failed && !userFolder.empty()) {
-      // A folder that others may write to holds no lock; the user's lock folder does.
-      userLock_ = std::make_unique<NamedLock>(lockName, vesk::platform::LockScope::User);
-      result = userLock_->acquire(std::chrono::milliseconds(-1), cancel);
-    }
+    LockResult result = userLock_->acquire(kSendingLockWait, cancel);
     locked_ = result == LockResult::Acquired;
-    if (!locked_ || scope != UTLockScope::Machine) return;
+    if (!locked_) {
+      if (result != LockResult::Cancelled)
+        UTLog(UT_LOG_WARNING, "Lock %s not taken (%s)", lockName.c_str(), ResultText(result));
+      return;
+    }
+    if (scope != UTLockScope::Machine) return;
     lock_ = std::make_unique<NamedLock>(lockName, vesk::platform::LockScope::Machine);
     result = lock_->acquire(kMachineSendingLockWait, cancel);
     if (result == LockResult::Cancelled) {
@@ -68,15 +71,12 @@ CUTFileLock::CUTFileLock(const WideString& name, UTLockScope scope, const WideSt
                          std::chrono::milliseconds wait) {
   try {
     const std::string lockName = LockFileName(name);
+    // A per-user file's lock lies beside it whatever the folder's mode: a
+    // fallback elsewhere would depend on the process's environment.
     lock_ = scope == UTLockScope::Machine
                 ? std::make_unique<NamedLock>(lockName, vesk::platform::LockScope::Machine)
                 : std::make_unique<NamedLock>(lockName, ToPath(folder));
     LockResult result = lock_->acquire(wait);
-    if (result == LockResult::Failed && scope == UTLockScope::User) {
-      // A folder that others may write to holds no lock; the user's lock folder does.
-      lock_ = std::make_unique<NamedLock>(lockName, vesk::platform::LockScope::User);
-      result = lock_->acquire(wait);
-    }
     locked_ = result == LockResult::Acquired;
     if (!locked_)
       UTLog(UT_LOG_ERROR, "Lock %s not taken (%s): the file is not read or written now", lockName.c_str(),

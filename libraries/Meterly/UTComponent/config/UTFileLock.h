@@ -27,6 +27,11 @@ inline constexpr char16_t kLongPathLockName[] = u"UT_FILE_LOCK_CONFIG_FILE";
 /// machine file's lock on purpose) costs a host call this much, and the read
 /// or save is skipped with a log line.
 inline constexpr std::chrono::milliseconds kConfigLockWait{2000};
+/// The most a sending pass waits for its user's sending lock. Its holder is
+/// another process of the user in the middle of a pass (an upload, which
+/// sends this user's transcripts too) or one that is stopped: the pass is
+/// then skipped, and logged, and the next check tries again.
+inline constexpr std::chrono::milliseconds kSendingLockWait{5000};
 /// The most a sending pass waits for the machine-wide sending lock before it
 /// goes on under its user's lock alone (uploads of different users share no
 /// file; a process of another user can hold any machine-wide lock for ever).
@@ -43,20 +48,19 @@ enum class UTLockScope { User, Machine };
 /// releasing leaves the lock free.
 class CUTFileLock {
  public:
-  /// A lock of `scope`; waits without limit unless `cancel` is given: then the
-  /// wait ends (IsLocked() false) once *cancel is true. A machine-wide lock is
-  /// taken as the user's lock of that name (waiting as said), then the
-  /// machine-wide one for at most kMachineSendingLockWait; without the latter
-  /// the guard holds the user's lock alone, and says so in the log. The
-  /// user's lock lives in `userFolder` when given and private (see the next
-  /// constructor), else in the user's lock folder.
+  /// The sending lock of `scope`: the user's lock of that name, waiting at
+  /// most kSendingLockWait (or until *cancel is true, when given), then for
+  /// a machine-wide one the machine-wide lock for at most
+  /// kMachineSendingLockWait; without the latter the guard holds the user's
+  /// lock alone, and says so in the log. The user's lock lives in
+  /// `userFolder` when given (see NamedLock: the same for every process of
+  /// the user whatever the folder's mode), else in the user's lock folder.
   explicit CUTFileLock(const WideString& name, UTLockScope scope = UTLockScope::User,
                        const std::atomic<bool>* cancel = nullptr, const WideString& userFolder = {});
   /// The lock of a configuration file, waiting at most `wait`. A per-user
   /// file's lock lives in the file's own `folder`, so every process of the
-  /// user that uses the file uses the same lock whatever its environment; the
-  /// machine file's lock is machine-wide. A folder that others may write to
-  /// holds no lock file: the user's lock folder is used instead. A lock not
+  /// user that uses the file uses the same lock whatever its environment and
+  /// the folder's mode; the machine file's lock is machine-wide. A lock not
   /// had in time is logged.
   CUTFileLock(const WideString& name, UTLockScope scope, const WideString& folder,
               std::chrono::milliseconds wait = kConfigLockWait);

@@ -133,4 +133,6 @@ bool CUTStaticConfig::SaveAll() {
   return user_ ? user_->Save() : false;
 }
 
+bool CUTStaticConfig::SaveUserFile() { return user_ ? user_->Save() : false; }
+
 }  // namespace meterly

@@ -32,6 +32,8 @@ class CUTStaticConfig {
   bool OpenProductConfig(const WideString& productFolderName);
   /// Saves the machine, product and user file; answers the user file's result.
   bool SaveAll();
+  /// Saves the user file's unsaved changes; true when the file holds them.
+  bool SaveUserFile();
 
   /// The file a key is read from and written to; null for a key outside the table.
   std::shared_ptr<CUTXMLConfig> FileFor(const WideString& key);

@@ -50,15 +50,13 @@ bool CUTXMLConfig::MayUseFile() const {
   // which any user can hold.
   const WideString path = FullPath();
   if (!FileExists(path)) return CreateFolderTree(folder_, false) && CanCreateFolderIn(folder_);
-  return vesk::platform::checkFileTrust(ToPath(path)) == vesk::platform::FileTrust::Trusted &&
-         IsFileWritable(path);
+  return IsTrustedFile(path) && IsFileWritable(path);
 }
 
 std::optional<std::string> CUTXMLConfig::ReadPlainText() {
   WideString path = FullPath();
-  if (type_ == UT_FILE_MACHINE &&
-      vesk::platform::checkFileTrust(ToPath(path)) != vesk::platform::FileTrust::Trusted)
-    return std::nullopt;
+  // Whatever folder it lies in: a file someone else may have written is not read.
+  if (!IsTrustedFile(path)) return std::nullopt;
   // A file this process cannot write is not read: its keys take their defaults.
   if (!IsFileWritable(path)) return std::nullopt;
   auto bytes = vesk::platform::readFile(ToPath(path));
@@ -112,9 +110,13 @@ std::optional<std::string> CUTXMLConfig::LoadFile() {
     std::optional<std::string> text;
     WideString version;
     {
-      CUTFileLock lock(LockName(), Scope(), folder_);
+      // The machine file's writers replace it whole, so its readers need no
+      // lock, which any user of the machine can hold: another user may delay
+      // a write of it, never what a process is configured to do.
+      std::optional<CUTFileLock> lock;
+      if (type_ != UT_FILE_MACHINE) lock.emplace(LockName(), Scope(), folder_);
       // Not had in time: nothing is known of the file now; it is not replaced.
-      if (!lock.IsLocked()) return std::nullopt;
+      if (lock && !lock->IsLocked()) return std::nullopt;
       text = ReadPlainText();
       if (text) values = ParseConfigText(*text, &version);
     }
@@ -233,8 +235,11 @@ WideString ClientVersion() {
 void RefreshScramblingSwitch() {
   WideString common;
   if (!GetCommonAppDataFolder(common)) return;
-  if (FileExists(JoinPath(JoinPath(JoinPath(common, u"Tarnwick"), u"METERLY"), u"decode.xml")))
-    SwitchConfigScramblingOff();
+  // The all-users folder may be one that others write to: a marker counts
+  // only when nobody but root or this user can have made it, or every file
+  // would be read as broken and replaced by its defaults.
+  const WideString marker = JoinPath(JoinPath(JoinPath(common, u"Tarnwick"), u"METERLY"), u"decode.xml");
+  if (IsTrustedFile(marker)) SwitchConfigScramblingOff();
 }
 
 }  // namespace meterly

@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <optional>
 
 #include "config/UTConfigCommon.h"
 #include "config/UTConfigManager.h"
@@ -53,12 +54,38 @@ void DestroyManagers() {
   });
 }
 
-// Stores the sign-in name of `user` through `config` and logs it.
-void StoreSignInName(CUTConfigManager& config, const CUTUserInfo& user) {
-  WideString name = SignInText(user.GetSignInName());
-  config.SetTarnwickLogin(name, true);
+// A sign-in name that SetUserID could not store while the library was not
+// initialised: saved by the next GetUserID or InitUTComponent.
+struct PendingSignIn {
+  std::mutex lock;
+  std::optional<WideString> name;
+};
+
+PendingSignIn& Pending() {
+  static auto* pending = new PendingSignIn;  // outlives the unload, which may still use it
+  return *pending;
+}
+
+std::optional<WideString> TakePendingSignIn() {
+  std::lock_guard<std::mutex> guard(Pending().lock);
+  std::optional<WideString> name;
+  name.swap(Pending().name);
+  return name;
+}
+
+// Keeps `name` unless a newer one was handed in meanwhile.
+void KeepPendingSignIn(WideString name) {
+  std::lock_guard<std::mutex> guard(Pending().lock);
+  if (!Pending().name) Pending().name = std::move(name);
+}
+
+// Stores `name` through `config` and logs it; true when the user file holds it.
+bool StoreSignInName(CUTConfigManager& config, const WideString& name) {
+  const bool stored = config.StoreTarnwickLogin(name);
   std::string oem = ToUtf8(name);
-  UTLog(UT_LOG_DEVDBG, "Tarnwick Login value : %s", oem.c_str());
+  UTLog(stored ? UT_LOG_DEVDBG : UT_LOG_WARNING, "Tarnwick Login value : %s%s", oem.c_str(),
+        stored ? "" : " (kept; not in the file yet)");
+  return stored;
 }
 
 // The configuration manager for an entry point holding `pass`: null when the
@@ -88,6 +115,7 @@ struct LibraryLifetime {
       // refuses later ones.
       CUTLifecycleSection section(true);
       if (IsComponentStarted() && IsComponentInitialized()) {
+        if (CUTConfigManager* config = CUTSingleton<CUTConfigManager>::PeekInstance()) config->SaveUserFile();
         // An upload or a dialog in progress stops at its next check.
         SetComponentShuttingDown(true);
         DestroyManagers();
@@ -135,9 +163,14 @@ UTStatus CUTFacade::InitUTComponent() {
     SetComponentInitialized(true);
 
     // The stored sign-in name is not written back: the name read at load
-    // would undo one that another process stored since.
-    std::string login = ToUtf8(config->GetTarnwickLogin(false));
-    UTLog(UT_LOG_DEVDBG, "Tarnwick Login value : %s", login.c_str());
+    // would undo one that another process stored since. A name handed in
+    // before, and not stored then, is; the manager keeps it until it is.
+    if (auto pending = TakePendingSignIn()) {
+      StoreSignInName(*config, *pending);
+    } else {
+      std::string login = ToUtf8(config->GetTarnwickLogin(false));
+      UTLog(UT_LOG_DEVDBG, "Tarnwick Login value : %s", login.c_str());
+    }
 
     std::string version = ToUtf8(config->GetClientVersion());
     UTLog(UT_LOG_DEVDBG, "client version : %s", version.c_str());
@@ -197,27 +230,36 @@ void CUTFacade::RegisterCallbackFunction(UTHostCallback callback) {
 
 UTStatus CUTFacade::SetUserID(const CUTUserInfo* user) {
   if (!user) return UT_ERR_NO_USER;
+  const WideString name = SignInText(user->GetSignInName());
+  TakePendingSignIn();  // this name replaces one not stored before
   try {
     CUTManagerPass pass;
-    CUTConfigManager* config = InitializedConfig(pass);
-    // Without the process's manager, a manager of its own for this one save;
-    // a save writes only its own change, so the two never undo each other.
-    std::unique_ptr<CUTConfigManager> standalone;
-    if (!config) {
-      standalone.reset(CUTConfigManager::CreateStandalone());
-      config = standalone.get();
-    }
-    StoreSignInName(*config, *user);
+    // The process's manager keeps a name it could not save in its user file,
+    // which saves it with its next save (a pass, CleanUp at the latest).
+    if (CUTConfigManager* config = InitializedConfig(pass))
+      return StoreSignInName(*config, name) ? UT_USER_STORED : UT_USER_KEPT;
+    // Without it, a manager of its own for this one save; a save writes only
+    // its own change, so the two never undo each other.
+    std::unique_ptr<CUTConfigManager> standalone(CUTConfigManager::CreateStandalone());
+    if (StoreSignInName(*standalone, name)) return UT_USER_STORED;
   } catch (...) {
   }
-  return UT_USER_STORED;
+  KeepPendingSignIn(name);
+  return UT_USER_KEPT;
 }
 
 const veskSTRING& CUTFacade::GetUserID() {
   TarnwickUserInfo& user = ProcessUserInfo();
   try {
     std::unique_ptr<CUTConfigManager> standalone(CUTConfigManager::CreateStandalone());
+    // What the file holds; a name kept since SetUserID only once it holds that.
     WideString login = standalone->GetTarnwickLogin(false);
+    if (auto pending = TakePendingSignIn()) {
+      if (StoreSignInName(*standalone, *pending))
+        login = *pending;
+      else
+        KeepPendingSignIn(std::move(*pending));
+    }
     standalone.reset();
     std::unique_ptr<char16_t[]> copy(DuplicateWideText(login));
     std::lock_guard<std::mutex> guard(UserInfoLock());
@@ -234,8 +276,11 @@ UTStatus CUTFacade::CleanUp() {
     // are refused until the managers are gone.
     CUTLifecycleSection section;
     if (!section.Entered() || !IsComponentInitialized()) return UT_ERR_NOT_INITIALIZED;
-    if (CUTConfigManager* config = CUTSingleton<CUTConfigManager>::PeekInstance())
+    if (CUTConfigManager* config = CUTSingleton<CUTConfigManager>::PeekInstance()) {
       config->SetEndTime(NowSeconds());
+      // The last chance for a sign-in name the file could not take before.
+      config->SaveUserFile();
+    }
     SetComponentShuttingDown(true);
     DestroyManagers();
     ACE::fini();

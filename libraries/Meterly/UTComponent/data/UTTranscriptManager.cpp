@@ -136,12 +136,21 @@ int CUTTranscriptManager::process() {
   UTLog(UT_LOG_DEVDBG, "CUTTranscriptManager::process() m_reason=%d", m_reason.load());
   int result = -1;
   try {
-    // The wait for another process's pass ends when this manager stops. The
-    // user's part of the lock lies in the folder of the files a pass uses.
+    // The wait for another process's pass is bounded, and ends when this
+    // manager stops. The user's part of the lock lies in the folder of the
+    // files a pass uses.
     CUTConfigManager* config = Config();
+    // A sign-in name the user file could not take when it was handed in.
+    if (config) config->SaveUserFile();
     CUTFileLock lock(kSendingLockName, UTLockScope::Machine, &stop_,
                      config ? config->GetDataFolder() : WideString());
-    if (!lock.IsLocked()) return -1;
+    if (!lock.IsLocked()) {
+      if (!stop_.load())
+        UTLog(UT_LOG_WARNING,
+              "Sending pass skipped: another process holds the sending lock; the next check "
+              "tries again");
+      return -1;
+    }
     if (isTimeToSend()) {
       REQ_STATUS_CODE.store(0);
       EXT_DEP_STATUS_CODE.store(0);

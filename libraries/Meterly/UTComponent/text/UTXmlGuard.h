@@ -1,12 +1,13 @@
 #pragma once
 // The one way the library hands outside XML (its configuration files, a
-// server's reply) to TinyXML. The parser descends once per level of nesting,
-// steps over a multi-byte character by its lead byte without looking for the
-// end of the text, reads an entity past a truncated end, and looks each new
-// attribute up among the element's others: a deep, malformed or
-// attribute-laden text would end or stall the host. A text within the limits
-// below reaches it as well-formed UTF-8 with spare terminators, and parses in
-// milliseconds.
+// server's reply) to TinyXML. The parser descends once per level of nesting
+// (about a thousand levels end a host thread of 64 KiB stack), steps over a
+// multi-byte character by its lead byte without looking for the end of the
+// text, reads an entity past a truncated end, and looks each new attribute up
+// among the element's others: a deep, malformed or attribute-laden text would
+// end or stall the host. A text within the limits below, as the shared shape
+// check measures them, reaches it as well-formed UTF-8 with spare
+// terminators, and parses in milliseconds in little stack.
 
 #include <cstddef>
 #include <string_view>
@@ -17,11 +18,11 @@ namespace meterly {
 
 struct XmlLimits {
   std::size_t maxBytes;
-  /// Places where an element could start ("<" and a name character), counted
-  /// everywhere (also in values and comments), so they bound the depth
-  /// however the text is built.
+  /// Elements open at once, the root counting as one.
+  int maxDepth;
+  /// Element starts in the whole text.
   int maxElements;
-  /// "=" signs, counted everywhere: every attribute needs one.
+  /// Attributes of any one element.
   int maxAttributes;
 };
 
@@ -32,7 +33,9 @@ enum class XmlGuardResult {
 };
 
 /// Parses `text` (up to its first NUL) into `document` as UTF-8, each
-/// ill-formed sequence read as U+FFFD.
-XmlGuardResult ParseGuardedXml(std::string_view text, const XmlLimits& limits, TiXmlDocument& document);
+/// ill-formed sequence read as U+FFFD. `why`, when given, receives a short
+/// English text for a refusal (for a log line).
+XmlGuardResult ParseGuardedXml(std::string_view text, const XmlLimits& limits, TiXmlDocument& document,
+                               const char** why = nullptr);
 
 }  // namespace meterly

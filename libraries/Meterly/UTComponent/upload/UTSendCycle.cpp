@@ -89,7 +89,7 @@ WideString gatherLogs(CUTConfigManager& config, std::uint64_t limit, std::uint64
   ListLogFiles(folder, listed);
   std::vector<WideString> logs;
   for (const WideString& file : listed)
-    if (IsLogFileName(GetFileName(file, false))) logs.push_back(file);
+    if (IsLogFileName(GetFileName(file, false)) && IsTrustedFile(file)) logs.push_back(file);
   takeFiles(logs, limit, total, gathered);
   return copy;
 }
@@ -101,7 +101,9 @@ void gatherTranscripts(CUTConfigManager& config, std::uint64_t limit, std::uint6
   for (const WideString& product : ListFolder(config.GetDataFolder(), true)) {
     std::vector<WideString> transcripts;
     for (const WideString& entry : ListFolder(JoinPath(product, u"Transcripts"), false))
-      if (IsTranscriptFileName(GetFileName(entry, false))) transcripts.push_back(entry);
+      // A file someone else may have put there is not sent as this user's.
+      if (IsTranscriptFileName(GetFileName(entry, false)) && IsTrustedFile(entry))
+        transcripts.push_back(entry);
     if (!takeFiles(transcripts, limit, total, gathered)) {
       UTLog(UT_LOG_DEVDBG, "Transcript file size is %d, over max size, do not send more transcript!",
             static_cast<int>(std::min<std::uint64_t>(total, INT32_MAX)));

@@ -11,6 +11,7 @@
 #include <mutex>
 
 #include "UTUtf8.h"
+#include "system_trust.h"
 #include "upload_reply.h"
 
 namespace meterly {
@@ -82,15 +83,17 @@ class TransferPass {
 /// threads first, since they would go on with freed TLS state. A transfer that
 /// does not end in time keeps libcurl as it is.
 ///
-/// It also keeps the process's one multi handle: libcurl keeps the
-/// certificate store it read from the bundle in the multi handle, so every
-/// later transfer (the next upload, a retry) verifies with it instead of
-/// reading the bundle again. Transfers take turns on it (`lock`).
+/// It also keeps the process's one multi handle, which transfers take turns
+/// on (`lock`), and where libcurl's default certificates lie.
 struct CurlSetup {
   CurlSetup() {
     initialised = curl_global_init(CURL_GLOBAL_ALL) == CURLE_OK;
     const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
     tls = info && (info->features & CURL_VERSION_SSL);
+    if (CURL* probe = initialised ? curl_easy_init() : nullptr) {
+      trust = DefaultTrustLocations(probe);
+      curl_easy_cleanup(probe);
+    }
   }
   ~CurlSetup() {
     const bool idle = transferGate().CloseAndWait(kTransfersEndWithin);
@@ -105,6 +108,7 @@ struct CurlSetup {
   }
   bool initialised = false;
   bool tls = false;
+  SystemTrustLocations trust;
   std::mutex lock;
   CURLM* multi = nullptr;  // guarded by lock
 };
@@ -145,21 +149,21 @@ bool isHttps(const std::string& url) {
   return scheme == "https://";
 }
 
-/// `text` with every byte outside the unreserved set percent-encoded: libcurl
-/// decodes proxy credentials, so this is how they reach the proxy as typed.
-std::string percentEncoded(const std::string& text) {
-  static const char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : text) {
-    if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    }
-  }
-  return out;
+/// `text` percent-encoded: libcurl decodes proxy credentials, so this is how
+/// they reach the proxy as typed.
+std::string percentEncoded(CURL* easy, const std::string& text) {
+  std::unique_ptr<char, decltype(&curl_free)> escaped(
+      curl_easy_escape(easy, text.data(), static_cast<int>(text.size())), &curl_free);
+  if (!escaped) throw SendFailure{"Fail to encode the proxy credentials"};
+  return escaped.get();
+}
+
+/// The system's bundle joins the folder's certificates (libcurl's own
+/// defaults), looked up only for an issuer the folder does not hold.
+CURLcode addSystemTrust(CURL*, void* sslContext, void* locations) {
+  return AddSystemTrust(sslContext, *static_cast<const SystemTrustLocations*>(locations))
+             ? CURLE_OK
+             : CURLE_SSL_CERTPROBLEM;
 }
 
 /// Holds the encoded credentials while libcurl uses them, and sets them.
@@ -167,8 +171,8 @@ struct CurlCredentials {
   std::string user;
   std::string password;
   void apply(CURL* easy, const vesk::platform::ProxyCredentials& credentials) {
-    user = percentEncoded(credentials.user);
-    password = percentEncoded(credentials.password);
+    user = percentEncoded(easy, credentials.user);
+    password = percentEncoded(easy, credentials.password);
     curl_easy_setopt(easy, CURLOPT_PROXYUSERNAME, user.c_str());
     curl_easy_setopt(easy, CURLOPT_PROXYPASSWORD, password.c_str());
   }
@@ -265,12 +269,13 @@ int CUTHttpSender::Send(const std::filesystem::path& archive, std::u16string& se
       // Certificates are checked as libcurl does by default; nothing older than TLS 1.2.
       curl_easy_setopt(easy, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
     }
-    // The certificate store read from the bundle serves this process's
-    // transfers for an hour; a bundle changed meanwhile counts from then on.
-    // libcurl keeps it only for a bundle file alone: the system's folder of
-    // certificates, which the bundle is made from, is not searched as well.
-    curl_easy_setopt(easy, CURLOPT_CAPATH, nullptr);
-    curl_easy_setopt(easy, CURLOPT_CA_CACHE_TIMEOUT, 3600L);
+    // What the system trusts by default, the bundle and the folder, without
+    // reading the whole bundle for each upload (see system_trust.h).
+    const SystemTrustLocations& trust = curlSetup().trust;
+    curl_easy_setopt(easy, CURLOPT_CAINFO, nullptr);
+    curl_easy_setopt(easy, CURLOPT_CAPATH, trust.folder.empty() ? nullptr : trust.folder.c_str());
+    curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, &addSystemTrust);
+    curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA, &trust);
     // No connection outlives its upload in the shared multi handle.
     curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);

@@ -11,8 +11,9 @@ namespace meterly {
 
 namespace {
 
-/// A reply holds a handful of elements and attributes.
-constexpr XmlLimits kReplyXmlLimits{kReplyLimit, 1024, 1024};
+/// A reply holds a handful of elements directly below its root, without
+/// attributes: two levels. Four leave room for what a server may add.
+constexpr XmlLimits kReplyXmlLimits{kReplyLimit, 4, 1024, 256};
 
 const TiXmlElement* child(const TiXmlElement* root, const char* name) {
   return root->FirstChildElement(name);
@@ -59,9 +60,12 @@ int ParseUploadResponse(std::string_view text, UploadReply& reply, LogNotes& not
     TiXmlDocument document;
     // A document broken after its root has begun still gives what was read
     // up to the break: only a reply without a root element is refused.
-    const TiXmlElement* root = ParseGuardedXml(text, kReplyXmlLimits, document) == XmlGuardResult::Parsed
-                                   ? document.FirstChildElement()
-                                   : nullptr;
+    const char* refusal = nullptr;
+    const TiXmlElement* root =
+        ParseGuardedXml(text, kReplyXmlLimits, document, &refusal) == XmlGuardResult::Parsed
+            ? document.FirstChildElement()
+            : nullptr;
+    if (refusal) notes.push_back({1, std::string("Reply refused: ") + refusal});
     if (!root) {
       notes.push_back({1, "Parse Response Error!!"});
       return 7;

@@ -143,6 +143,11 @@ std::vector<WideString> ListFolder(WideView folder, bool foldersOnly) {
   return entries;
 }
 
+bool IsTrustedFile(WideView path) {
+  if (path.empty()) return false;
+  return vesk::platform::checkFileTrust(ToPath(path)) == vesk::platform::FileTrust::Trusted;
+}
+
 bool IsFileWritable(WideView path) {
   if (path.empty()) return false;
   std::FILE* file = std::fopen(ToUtf8(path).c_str(), "r+");

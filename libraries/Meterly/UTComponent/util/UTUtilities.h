@@ -75,6 +75,10 @@ void ListLogFiles(WideView folder, std::vector<WideString>& list);
 std::vector<WideString> ListFolder(WideView folder, bool foldersOnly);
 /// The file can be opened for reading and writing.
 bool IsFileWritable(WideView path);
+/// A file the library may act on wherever it lies: a regular file, not a
+/// symbolic link, owned by root or the calling user and not writable by
+/// group or others, so nobody else can have made or changed it.
+bool IsTrustedFile(WideView path);
 /// A new folder can be created (and is removed again) directly in `path`.
 bool CanCreateFolderIn(WideView path);
 /// Creates `path` and its missing parents; true when it is a folder afterwards.

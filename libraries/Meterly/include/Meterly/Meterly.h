@@ -47,7 +47,8 @@ enum UTStatus : int32_t {
   UT_CRASH_LOGGED = 400,               ///< OnCrash: crash recorded in this run's transcript
   UT_ERR_CRASH_NOT_LOGGED = -400,      ///< OnCrash: the transcript could not be written
   UT_CLEANED_UP = 500,                 ///< CleanUp: done
-  UT_USER_STORED = 600,                ///< SetUserID: sign-in name stored
+  UT_USER_STORED = 600,                ///< SetUserID: sign-in name stored in the user's file
+  UT_USER_KEPT = 601,                  ///< SetUserID: kept, not in the file yet (see SetUserID)
   UT_ERR_NO_USER = -600,               ///< SetUserID: no user information given
   UT_ERR_NOT_INITIALIZED = -1000,      ///< LogUsageData, OnCrash, CleanUp: not initialised
   UT_ERR_PRODUCT_INFO_NOT_SET = -1001  ///< LogUsageData, OnCrash: no product information yet
@@ -153,8 +154,15 @@ class METERLY_EXPORT CUTFacade {
   static void RegisterCallbackFunction(UTHostCallback callback);
 
   /// Stores the user's sign-in name for later runs (an empty name when the
-  /// record holds none): 600, or -600 for a null pointer. Works without
-  /// InitUTComponent().
+  /// record holds none). Works without InitUTComponent(). Blocks for the
+  /// save, at most about two seconds while another process holds the file.
+  /// 600: the user's file holds the name; GetUserID() and later runs answer
+  /// it. 601: the file could not take it now (another process of the user
+  /// holds it, or the file cannot be written); the library keeps the name
+  /// and saves it at the next chance: its next save of the file (each
+  /// background check), CleanUp() at the latest, or, when not initialised,
+  /// the next GetUserID() or InitUTComponent(). Until then GetUserID()
+  /// answers what the file holds. -600: a null pointer, nothing kept.
   static UTStatus SetUserID(const CUTUserInfo* user);
 
   /// The stored sign-in name (NUL-terminated; empty text when none). Works

@@ -28,6 +28,10 @@ class CertificateAuthority {
   /// Blocks for the openssl run; throws std::runtime_error when it fails.
   ServerCertificate issue(const std::vector<std::string>& names) const;
 
+  /// A new authority named `name` that nothing trusts until a test puts its
+  /// certificate where a TLS library looks. Blocks for the openssl run.
+  static CertificateAuthority create(const std::string& name);
+
   /// A self-signed certificate for `names` that no one trusts.
   static ServerCertificate selfSigned(const std::vector<std::string>& names);
 

@@ -29,6 +29,11 @@ struct ProgramResult {
 ProgramResult runProgram(const std::vector<std::string>& argv, Milliseconds limit = Milliseconds(30000),
                          const std::string& input = {});
 
+/// Runs `work` on a new thread whose stack holds `stackBytes` (as a host's
+/// worker thread may have) and waits for it; false when no such thread can
+/// be made. A stack overflow in `work` ends the process.
+bool runOnStackOf(std::size_t stackBytes, const std::function<void()>& work);
+
 /// Calls `condition` every `interval` until it is true (returns true) or the
 /// deadline passes (returns false, after one last call).
 bool waitUntil(const std::function<bool()>& condition, Milliseconds deadline = Milliseconds(10000),
