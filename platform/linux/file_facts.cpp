@@ -90,10 +90,28 @@ std::FILE* openForReading(const char* path) {
   return file;
 }
 
+namespace {
+
+/// Whether the file open as `fd` may be written: a regular file of the user's
+/// own with one name, which nobody else may write. A link planted in a shared
+/// folder, or a second name of another file, would have that file written.
+bool isOwnPlainFile(int fd) {
+  struct stat info {};
+  return ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid() &&
+         info.st_nlink == 1 && (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+}  // namespace
+
 std::FILE* createForWriting(const char* path) {
   if (!path) return nullptr;
-  int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  // Emptied only once it is known to be ours: O_TRUNC would cut whatever the name led to.
+  int fd = ::open(path, O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW, 0600);
   if (fd < 0) return nullptr;
+  if (!isOwnPlainFile(fd) || ::ftruncate(fd, 0) != 0 || ::fcntl(fd, F_SETFL, 0) != 0) {
+    ::close(fd);
+    return nullptr;
+  }
   std::FILE* file = ::fdopen(fd, "wb");
   if (!file) ::close(fd);
   return file;
@@ -103,11 +121,7 @@ std::FILE* openForAppending(const char* path) {
   if (!path) return nullptr;
   int fd = ::open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW, 0600);
   if (fd < 0) return nullptr;
-  struct stat info {};
-  // A link, or a file someone else made or may write, is not written to.
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
-      !(info.st_uid == ::geteuid() && (info.st_mode & (S_IWGRP | S_IWOTH)) == 0) ||
-      ::fcntl(fd, F_SETFL, O_APPEND) != 0) {
+  if (!isOwnPlainFile(fd) || ::fcntl(fd, F_SETFL, O_APPEND) != 0) {
     ::close(fd);
     return nullptr;
   }

@@ -1,3 +1,4 @@
+#include <platform/file_facts.h>
 #include <platform/folders.h>
 
 #include "temp_folder.h"
@@ -180,4 +181,45 @@ TEST(OwnFile, IsMadeWithItsModeWhateverTheUmaskAndOpensOnlyTrustedFiles) {
   }
   std::ifstream victimIn(victim);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(victimIn), {}), "v");
+}
+
+TEST(PlainFileWriting, CreatingAndAppendingTouchNoFileThatALinkOrASecondNameLeadsTo) {
+  TempFolder tmp;
+  const fs::path victim = tmp.path() / "victim";
+  std::ofstream(victim) << "v";
+  fs::create_symlink(victim, tmp.path() / "link");
+  fs::create_hard_link(victim, tmp.path() / "hard");
+  const fs::path shared = tmp.path() / "shared";
+  std::ofstream(shared) << "x";
+  ::chmod(shared.c_str(), 0664);
+  ::mkfifo((tmp.path() / "fifo").c_str(), 0600);
+  for (const fs::path& refused :
+       {tmp.path() / "link", tmp.path() / "hard", shared, tmp.path() / "fifo", tmp.path()}) {
+    std::FILE* created = createForWriting(refused.c_str());
+    EXPECT_EQ(created, nullptr) << refused;
+    if (created) std::fclose(created);
+    std::FILE* appended = openForAppending(refused.c_str());
+    EXPECT_EQ(appended, nullptr) << refused;
+    if (appended) std::fclose(appended);
+  }
+  auto contents = [](const fs::path& path) {
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  EXPECT_EQ(contents(victim), "v");
+  EXPECT_EQ(contents(shared), "x");
+
+  const fs::path own = tmp.path() / "own";
+  for (const char* text : {"first", "c"}) {
+    std::FILE* file = createForWriting(own.c_str());
+    ASSERT_NE(file, nullptr);
+    std::fputs(text, file);
+    std::fclose(file);
+  }
+  std::FILE* file = openForAppending(own.c_str());
+  ASSERT_NE(file, nullptr);
+  std::fputs("d", file);
+  std::fclose(file);
+  EXPECT_EQ(contents(own), "cd") << "emptied when made again, then appended to";
+  EXPECT_EQ(modeOf(own), 0600u);
 }

@@ -51,14 +51,16 @@ bool setStreamPosition(std::FILE* file, std::int64_t position);
 std::FILE* openForReading(const char* path);
 
 /// Creates (or empties) `path` for writing as bytes, not inherited by child programs,
-/// readable and writable by the user alone; nullptr on failure.
+/// readable and writable by the user alone; nullptr on failure and for anything
+/// but a regular file of the user's own with one link that nobody else may
+/// write (a symbolic link, a second name of another file), which is left as it was.
 std::FILE* createForWriting(const char* path);
 
 /// Opens the regular file at `path` for appending as bytes, creating it
 /// readable and writable by the user alone, not inherited by child programs;
 /// nullptr on failure and for anything else (a FIFO, a device, a folder, a
-/// symbolic link, a file of another user or one that group or others may
-/// write), without waiting.
+/// symbolic link, a file of another user, one with a second name, or one that
+/// group or others may write), without waiting.
 std::FILE* openForAppending(const char* path);
 
 /// Whether the file open as `file` is the one at `path` now: false once the
