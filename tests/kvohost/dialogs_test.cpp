@@ -12,6 +12,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLoggingCategory>
 #include <QMovie>
@@ -762,6 +763,33 @@ TEST_F(Dialogs, OptionalMessageRemembersDoNotShowPerContext) {
   ASSERT_EQ(evil.finish(), 0);
   EXPECT_FALSE(QFile::exists(QDir::home().filePath("escaped.conf")));
   EXPECT_FALSE(QFile::exists(QDir::home().filePath(".config/../escaped.conf")));
+}
+
+// The flag's file may be the host product's own settings file. Qt's settings
+// reader turns "@Variant(...)" into the type it names, and this damaged one
+// crashes it: the file counts as holding no flag and is never written over.
+TEST_F(Dialogs, OptionalMessageLeavesASettingsFileWithAStoredVariantAlone) {
+  const QString path = QSettings(QSettings::NativeFormat, QSettings::UserScope, "Tarnwick", "KVO").fileName();
+  ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+  const QByteArray damaged =
+      "[General]\nvariant-tip=true\nwindow=@Variant(\\0\\0\\0G\\x7f\\xff\\xff\\xff)\nproduct=kept\n";
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  file.write(damaged);
+  file.close();
+
+  Request request(QStringLiteral("vesk.OptionalMessageDialog"),
+                  {"enable_do_not_show=True", "show_context=variant-tip", "title=Tip"});
+  QWidget* window = waitForWindow(QStringLiteral("vesk_OptionalMessageDialog"));
+  ASSERT_NE(window, nullptr);
+  click(window, "do_not_show");
+  click(window, "OK");
+  ASSERT_EQ(request.finish(), 0);
+  EXPECT_EQ(request.reply().value("selected_button"), "1");
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(file.readAll(), damaged);
+  file.close();
+  QFile::remove(path);
 }
 
 TEST_F(Dialogs, OneWaitWindowThatKeepsItsAnimationWhenReopened) {

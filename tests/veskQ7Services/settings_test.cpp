@@ -86,6 +86,17 @@ TEST_F(SignOnSettingsTest, OverrideFileSelectsEnvironmentAndSingleValues) {
   }
 }
 
+// Qt's settings reader turns "@Variant(...)" into the type it names, and this
+// damaged one crashes it; such a file is no override and is passed over whole.
+TEST_F(SignOnSettingsTest, OverrideFileHoldingAStoredVariantIsIgnored) {
+  writeIni(R"(requestEndPoint=https://other.vesk.test/rt
+secondstimeOut=@Variant(\0\0\0G\x7f\xff\xff\xff)
+)");
+  SignOnSettings settings;
+  EXPECT_EQ(settings.requestEndPoint().toStdString(), "https://accounts.vesk.test/OAuth/RequestToken");
+  EXPECT_EQ(settings.timeOut(), 30000);
+}
+
 // The temporary folder is shared: a file that someone else could have written
 // must not steer the sign-in elsewhere.
 TEST_F(SignOnSettingsTest, OverrideFileIsIgnoredUnlessTrusted) {

@@ -3,7 +3,9 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QSignalSpy>
 #include <QUrl>
 #include <QWebFrame>
@@ -27,6 +29,11 @@ class LinkHandler : public QObject {
  public slots:
   void open(const QUrl& url) { opened.append(url); }
 };
+
+void pressMouse(QWidget* view) {
+  QMouseEvent press(QEvent::MouseButtonPress, QPointF(1, 1), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(view, &press);
+}
 
 TEST(SignInWindow, HandsOnlyWebAndMailLinksToTheSystem) {
   LinkHandler handler;
@@ -52,11 +59,37 @@ TEST(SignInWindow, HandsOnlyWebAndMailLinksToTheSystem) {
   };
   for (const auto& c : cases) {
     handler.opened.clear();
+    pressMouse(window.webView());
     window.LinkClicked(QUrl(c.url));
     EXPECT_EQ(handler.opened.size(), c.handedOn ? 1 : 0) << c.url;
   }
   for (const char* scheme : {"http", "https", "mailto", "file", "x-vesk-run"})
     QDesktopServices::unsetUrlHandler(scheme);
+}
+
+// A page's script that clicks a link again and again must not start one
+// desktop window after another: one hand-off per press of a key or mouse button.
+TEST(SignInWindow, HandsOneAddressToTheSystemPerKeyOrMousePress) {
+  LinkHandler handler;
+  for (const char* scheme : {"https", "mailto"}) QDesktopServices::setUrlHandler(scheme, &handler, "open");
+  VeskQ7Dialog window;
+  window.webView()->setHtml("<a href='https://www.vesk.test/terms' target='_blank'>terms</a>",
+                            QUrl("https://accounts.vesk.test/OAuth/Authorize"));
+  auto clickMany = [&] {
+    handler.opened.clear();
+    for (int i = 0; i < 100; ++i) {
+      window.LinkClicked(QUrl("https://www.vesk.test/terms"));
+      window.LinkClicked(QUrl("mailto:help@vesk.test"));
+    }
+    return handler.opened.size();
+  };
+  EXPECT_EQ(clickMany(), 0);  // no press yet
+  pressMouse(window.webView());
+  EXPECT_EQ(clickMany(), 1);
+  QKeyEvent key(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+  QCoreApplication::sendEvent(window.webView(), &key);
+  EXPECT_EQ(clickMany(), 1);
+  for (const char* scheme : {"https", "mailto"}) QDesktopServices::unsetUrlHandler(scheme);
 }
 
 TEST(SignInWindow, ParentProcessIdAboveZeroKeepsTheWindowInFront) {

@@ -1,7 +1,7 @@
 #include "network/EWURIDiscoveryWebService.h"
 
+#include <plainini/plain_ini.h>
 #include "network/BoundedXml.h"
-#include "network/PlainIni.h"
 #include "network/StartupProbe.h"
 #include "network/SystemFolders.h"
 
@@ -17,6 +17,9 @@
 #include <limits>
 
 namespace vesk::enrolwise {
+
+using plainini::PlainIni;
+using plainini::writeSettingsFile;
 namespace {
 
 const QLatin1String kSettingsFileName("EWURLData.ini");

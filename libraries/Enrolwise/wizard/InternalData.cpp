@@ -6,11 +6,14 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "network/PlainIni.h"
+#include <plainini/plain_ini.h>
 #include "wizard/WizardConstants.h"
 #include "wizard/WizardData.h"
 
 namespace vesk::enrolwise {
+
+using plainini::PlainIni;
+using plainini::writeSettingsFile;
 
 CInternalData::CInternalData() = default;
 

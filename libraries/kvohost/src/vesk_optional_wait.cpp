@@ -7,6 +7,7 @@
 
 #include <kvobase/dictionary.h>
 #include <kvoui/dialog.h>
+#include <plainini/plain_ini.h>
 
 #include <QCheckBox>
 #include <QLabel>
@@ -36,10 +37,43 @@ FlagLocation flagLocation(KVODictionaryList* list) {
           list->interpolateString(QStringLiteral("%{settings_path}"))};
 }
 
+using vesk::plainini::PlainIni;
+
+/// The file Qt keeps the settings of `organisation` and `application` in.
+/// Making the object reads no value yet.
+QString settingsFile(QSettings::Scope scope, const QString& organisation, const QString& application = {}) {
+  return QSettings(QSettings::NativeFormat, scope, organisation, application).fileName();
+}
+
+/// The section and key a settings key names in the file: "a/b/c" is "b/c" in
+/// section "a", a key without "/" lies at the file's top.
+std::pair<QString, QString> fileKey(const QString& key) {
+  const QStringList parts = key.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+  if (parts.size() < 2) return {QString(), parts.value(0)};
+  return {parts.front(), parts.mid(1).join(QLatin1Char('/'))};
+}
+
+/// The flag is a file that may be the host product's own settings, so it is
+/// read as plain text (Qt's reader would turn a stored variant into the type
+/// it names, and a damaged one can crash it). A file holding one counts as
+/// holding no key. The files are those Qt's reader consults, in its order.
 bool readFlag(const FlagLocation& where) {
   if (!where.usable()) return false;
-  QSettings settings(QSettings::NativeFormat, QSettings::UserScope, where.organisation, where.application);
-  return settings.value(where.key, false).toBool();
+  const auto [group, key] = fileKey(where.key);
+  if (key.isEmpty()) return false;
+  for (const QSettings::Scope scope : {QSettings::UserScope, QSettings::SystemScope}) {
+    for (const QString& path : {settingsFile(scope, where.organisation, where.application),
+                                settingsFile(scope, where.organisation)}) {
+      const PlainIni file = PlainIni::fromFile(path);
+      if (file.broken())
+        KVOBase::logError(
+            QStringLiteral("optional message: \"%1\" holds a value that is no plain text").arg(path));
+      if (const std::optional<QString> text = file.value(group, key))
+        return !(text->isEmpty() || *text == QLatin1String("0") ||
+                 text->compare(QLatin1String("false"), Qt::CaseInsensitive) == 0);
+    }
+  }
+  return false;
 }
 
 }  // namespace
@@ -90,6 +124,16 @@ void KVOVeskQtFacility::optionalDoNotShowChanged(int state) {
   if (!element || !element->context()) return;
   const FlagLocation where = flagLocation(element->context()->dictionaryList());
   if (!where.usable()) return;
+  // Qt's writer would read every value of the file first, a stored variant
+  // too, and then write the whole file anew: such a file is left as it is.
+  const QString path = settingsFile(QSettings::UserScope, where.organisation, where.application);
+  if (PlainIni::fromFile(path).broken()) {
+    KVOBase::logError(
+        QStringLiteral(
+            "optional message: \"%1\" holds a value that is no plain text; the flag is not written")
+            .arg(path));
+    return;
+  }
   QSettings settings(QSettings::NativeFormat, QSettings::UserScope, where.organisation, where.application);
   if (state == Qt::Checked)
     settings.setValue(where.key, true);

@@ -3,9 +3,11 @@
 #include <platform/folders.h>
 #include <platform/settings.h>
 
+#include <plainini/plain_ini.h>
+
+#include <QDebug>
 #include <QDir>
 #include <QFileInfo>
-#include <QSettings>
 
 #include <climits>
 
@@ -15,7 +17,7 @@ namespace {
 
 QString settingText(Setting which) { return QString::fromStdString(vesk::platform::setting(which)); }
 
-const char* const kGroup = "VeskQt_Sorrel/";
+const QLatin1String kGroup("VeskQt_Sorrel");
 
 }  // namespace
 
@@ -44,13 +46,17 @@ SignOnSettings::SignOnSettings() {
 QString SignOnSettings::overrideFilePath() { return QDir::tempPath() + "/veskQ7Services.ini"; }
 
 void SignOnSettings::readOverrideFile(const QString& path) {
-  QSettings file(path, QSettings::IniFormat);
-  auto text = [&](const char* key) {
-    const QVariant value = file.value(QString(kGroup) + key);
-    // An unquoted comma makes the INI reader return a list; the value is the text as written.
-    if (value.userType() == QMetaType::QStringList) return value.toStringList().join(',');
-    return value.toString();
-  };
+  // Read as plain text: Qt's settings reader would turn a stored variant into
+  // the type it names, and a damaged one can crash it. Such a file is no
+  // override of ours and is passed over whole.
+  const vesk::plainini::PlainIni file = vesk::plainini::PlainIni::fromFile(path);
+  if (file.broken()) {
+    qDebug().noquote() << "SignOnSettings: the override file" << path
+                       << "holds a value that is no plain text and is ignored";
+    return;
+  }
+  // A value with an unquoted comma is its items joined as written.
+  auto text = [&](const char* key) { return file.value(kGroup, QLatin1String(key)).value_or(QString()); };
   setEnvironment(text("environment"));
   setRequestEndPoint(text("requestEndPoint"));
   setUserAuthURL(text("userAuthURL"));

@@ -45,6 +45,7 @@ VeskQ7Dialog::VeskQ7Dialog() : QDialog(nullptr) {
   page_->setForwardUnsupportedContent(true);
   page_->setLinkDelegationPolicy(QWebPage::DelegateExternalLinks);
   connect(webView_, &QWebView::linkClicked, this, &VeskQ7Dialog::LinkClicked);
+  webView_->installEventFilter(this);
   webView_->setContentsMargins(0, 0, 0, 0);
   webView_->setPage(page_.get());
   webView_->settings()->setAttribute(QWebSettings::PluginsEnabled, true);
@@ -256,9 +257,23 @@ void VeskQ7Dialog::bringWndToFrontTimerCallback() {
   windowSystem_->activate(own, vesk::platform::ActivationSource::UserTool);
 }
 
+bool VeskQ7Dialog::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == webView_ && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::KeyPress))
+    handOffAllowed_ = true;
+  return QDialog::eventFilter(watched, event);
+}
+
 void VeskQ7Dialog::LinkClicked(QUrl url) {
+  // An address goes to the desktop once for each press of a key or mouse
+  // button in the view, so that a page's script cannot start one desktop
+  // window after another.
+  auto handOff = [this](const QUrl& address) {
+    if (!handOffAllowed_) return;
+    handOffAllowed_ = false;
+    QDesktopServices::openUrl(address);
+  };
   if (vesk::q7::isMailLink(url)) {
-    QDesktopServices::openUrl(url);
+    handOff(url);
     return;
   }
   const QString full = url.toString();
@@ -267,7 +282,7 @@ void VeskQ7Dialog::LinkClicked(QUrl url) {
     if (anchor.attribute("href").compare(full, Qt::CaseInsensitive) == 0 &&
         anchor.attribute("target").compare(QLatin1String("_blank"), Qt::CaseInsensitive) == 0) {
       // A page must not start other programs through odd schemes.
-      if (vesk::q7::mayHandToSystem(url)) QDesktopServices::openUrl(url);
+      if (vesk::q7::mayHandToSystem(url)) handOff(url);
       return;
     }
   }

@@ -67,6 +67,11 @@ class VeskQ7Dialog : public QDialog {
   /// Escape and every other rejection close the window, as its close button does.
   void reject() override;
 
+ protected:
+  /// A press of a key or a mouse button in the view allows one hand-off of
+  /// an address to the desktop.
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
   void buildForm();
   void load(const QUrl& url);
@@ -87,4 +92,5 @@ class VeskQ7Dialog : public QDialog {
   std::unique_ptr<vesk::platform::WindowSystem> windowSystem_;  // connected on first use
   long parentProcessId_ = -1;
   bool closing_ = false;
+  bool handOffAllowed_ = false;
 };

@@ -9,7 +9,7 @@
 #include <QVector>
 #include <optional>
 
-namespace vesk::enrolwise {
+namespace vesk::plainini {
 
 class PlainIni {
  public:
@@ -61,4 +61,4 @@ class PlainIni {
 /// trusted is not written. False when nothing could be written.
 bool writeSettingsFile(const QString& path, const QByteArray& bytes, unsigned mode);
 
-}  // namespace vesk::enrolwise
+}  // namespace vesk::plainini

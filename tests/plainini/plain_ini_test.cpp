@@ -1,6 +1,6 @@
 // Settings files read and written as plain texts, in the form Qt's settings
 // writer and reader use.
-#include "network/PlainIni.h"
+#include <plainini/plain_ini.h>
 
 #include <testbench/testbench.h>
 
@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-namespace vesk::enrolwise {
+namespace vesk::plainini {
 namespace {
 
 const QStringList& texts() {
@@ -98,4 +98,4 @@ TEST(PlainIni, ASetValueChangesItsLineAndKeepsEveryOther) {
 }
 
 }  // namespace
-}  // namespace vesk::enrolwise
+}  // namespace vesk::plainini

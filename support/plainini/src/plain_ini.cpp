@@ -1,4 +1,4 @@
-#include "network/PlainIni.h"
+#include <plainini/plain_ini.h>
 
 #include <platform/atomic_file.h>
 #include <platform/folders.h>
@@ -7,7 +7,7 @@
 #include <QFileInfo>
 #include <memory>
 
-namespace vesk::enrolwise {
+namespace vesk::plainini {
 namespace {
 
 const QLatin1String kTopGroup("General");
@@ -300,4 +300,4 @@ bool writeSettingsFile(const QString& path, const QByteArray& bytes, unsigned mo
   return file.write(bytes) == bytes.size() && file.resize(bytes.size()) && file.flush();
 }
 
-}  // namespace vesk::enrolwise
+}  // namespace vesk::plainini
