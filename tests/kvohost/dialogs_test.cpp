@@ -22,6 +22,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSettings>
+#include <QStyle>
 #include <QTextDocument>
 
 #include <kvoui/widgets.h>
@@ -579,6 +580,75 @@ TEST_F(Dialogs, ATextTallerThanTheScreenScrollsAndTheButtonsStayInSight) {
     press(window, "Escape");
     ASSERT_EQ(request.finish(), 0) << c.form;
   }
+}
+
+TEST_F(Dialogs, AScrollBarShownWhileADialogGrowsGoesOnceEverythingFits) {
+  // Showing the details, the texts are taller than the window for a moment
+  // and the scroll bar narrows them: a choice title that wraps only beside
+  // the bar must not keep it once the window has grown.
+  const QStringList choices{"title=Your license has expired",
+                            "button1_description=You will find the key in the mail that came with it",
+                            "button2_title=Buy a license",
+                            "button2_description=Opens the store in your browser, where you can buy one",
+                            "button3_title=Continue in the free edition",
+                            "button3_description=Some tools stay locked until you enter a key",
+                            "button_count=3",
+                            "detail=" + kLongDetail,
+                            "enable_toggle=True",
+                            "enable_description=False",
+                            "selector=ChoiceDialogBase"};
+  QString title;
+  {
+    Request request(QStringLiteral("vesk.ErrorDialog"), choices + QStringList{"button1_title=Enter a key"});
+    QWidget* window = waitForWindow(QStringLiteral("vesk_ErrorDialog"));
+    ASSERT_NE(window, nullptr);
+    auto* link = window->findChild<KVOCommandLinkButton*>("button1");
+    auto* area = window->findChild<QScrollArea*>();
+    ASSERT_TRUE(link && area);
+    spinUntil([] { return false; }, 100);
+    const int bar = area->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, area);
+    KVOCommandLinkButton probe;
+    probe.setFont(link->font());
+    probe.setIcon(link->icon());
+    probe.setIconSize(link->iconSize());
+    probe.setDescription(link->description());
+    const int width = link->width();
+    const int oneLine = probe.heightForWidth(width);
+    // One line at the link's width, two beside a scroll bar.
+    for (int digits = 1; digits < 40 && title.isEmpty(); ++digits) {
+      const QString candidate =
+          QStringLiteral("Enter the key of your copy %1").arg(QString(digits, QLatin1Char('8')));
+      probe.setTitle(candidate);
+      if (probe.heightForWidth(width) > oneLine) break;
+      if (probe.heightForWidth(width - bar) > oneLine) title = candidate;
+    }
+    press(window, "Escape");
+    ASSERT_EQ(request.finish(), 0);
+  }
+  ASSERT_FALSE(title.isEmpty()) << "no title wraps only beside a scroll bar";
+  Request request(QStringLiteral("vesk.ErrorDialog"), choices + QStringList{"button1_title=" + title});
+  QWidget* window = waitForWindow(QStringLiteral("vesk_ErrorDialog"));
+  ASSERT_NE(window, nullptr);
+  auto* area = window->findChild<QScrollArea*>();
+  ASSERT_NE(area, nullptr);
+  EXPECT_EQ(waitUntilWhole(window), "");
+  click(window, "toggle");
+  ASSERT_TRUE(shown(window, "detail"));
+  EXPECT_EQ(waitUntilWhole(window), "") << "after Show details";
+  EXPECT_FALSE(area->verticalScrollBar()->isVisible()) << "the dialog scrolls with room on the screen";
+  // The keyboard reaches the last choice with the question in sight.
+  auto* last = window->findChild<QWidget*>("button3");
+  ASSERT_NE(last, nullptr);
+  for (int i = 0; i < 6 && !last->hasFocus(); ++i) press(window, "Tab");
+  ASSERT_TRUE(last->hasFocus());
+  auto* question = window->findChild<QWidget*>("formTitle");
+  ASSERT_NE(question, nullptr);
+  EXPECT_TRUE(
+      area->viewport()->rect().contains(QRect(question->mapTo(area->viewport(), QPoint()), question->size())))
+      << "Tab scrolled the question out of sight";
+  screenshot(window, "choice-title-beside-a-scroll-bar");
+  press(window, "Escape");
+  ASSERT_EQ(request.finish(), 0);
 }
 
 TEST_F(Dialogs, ALongChoiceTitleWrapsInsteadOfBeingCut) {

@@ -239,7 +239,23 @@ void KVOScrollArea::focusOutEvent(QFocusEvent* event) {
 
 void KVOScrollArea::resizeEvent(QResizeEvent* event) {
   QScrollArea::resizeEvent(event);
+  dropNeedlessScrollBar();
   focusMark_->setGeometry(rect());
+}
+
+void KVOScrollArea::dropNeedlessScrollBar() {
+  QScrollBar* bar = verticalScrollBar();
+  if (!widget() || !bar->isVisible() || verticalScrollBarPolicy() != Qt::ScrollBarAsNeeded) return;
+  // Qt measures the contents beside the bar it shows: a text that wraps only
+  // there keeps the bar after the window has grown to hold it all, and the
+  // last lines stay out of sight. Measured at the whole width, they may fit.
+  const QSize room = maximumViewportSize();
+  const int need =
+      widget()->hasHeightForWidth() ? widget()->heightForWidth(room.width()) : widget()->sizeHint().height();
+  if (need > room.height()) return;
+  // Without the bar Qt measures anew at the whole width, and keeps it hidden.
+  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 }
 
 bool KVOScrollArea::hasHeightForWidth() const { return widget() != nullptr; }

@@ -119,6 +119,9 @@ class KVOUI_EXPORT KVOScrollArea : public QScrollArea {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  /// Hides the scroll bar when the contents fit without it.
+  void dropNeedlessScrollBar();
+
   /// Drawn over the contents, which cover the whole area.
   QWidget* focusMark_ = nullptr;
 };
