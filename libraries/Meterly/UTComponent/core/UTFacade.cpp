@@ -62,7 +62,10 @@ struct PendingSignIn {
 };
 
 PendingSignIn& Pending() {
-  static auto* pending = new PendingSignIn;  // outlives the unload, which may still use it
+  // Never destroyed, since the unload may still use it; made in the library's
+  // own storage, not on the heap, so that unloading leaves nothing behind.
+  alignas(PendingSignIn) static unsigned char storage[sizeof(PendingSignIn)];
+  static PendingSignIn* pending = new (storage) PendingSignIn;
   return *pending;
 }
 
