@@ -177,7 +177,11 @@ TEST(MailHandOff, AnOpenerStillRunningHasHandedOverAndIsNeverEnded) {
   EXPECT_EQ(handToMailProgram(mail, 300ms, [&] { ++waits; }), MailHandOff::HandedOver);
   EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
   EXPECT_GT(waits, 0) << "the caller is called while it waits";
-  const std::string composer = firstLine(opener.file("pid"));
+  // The opener has started; on a loaded machine its first line may still be to come.
+  std::string composer;
+  for (const auto deadline = std::chrono::steady_clock::now() + 20s;
+       composer.empty() && std::chrono::steady_clock::now() < deadline; std::this_thread::sleep_for(20ms))
+    composer = firstLine(opener.file("pid"));
   ASSERT_FALSE(composer.empty());
   std::this_thread::sleep_for(500ms);
   EXPECT_FALSE(processGone(composer)) << "the composer was ended";
